@@ -63,6 +63,14 @@ for model in 0 1; do
   done
 done
 echo
+# The data file's check reads only the beginning of a file, whatever its size.
+for _ in $(seq 100); do printf '1 2 3 4\n'; done >d.dat
+truncate -s 1G d.dat
+peak=$(/usr/bin/time -f %M "$bin" -m uni -d d.dat -n 3 -q s.inp </dev/null 2>&1 >/dev/null |
+  tail -n 1)
+echo "The data file's check of a 1 GB file: peak RSS $(awk -v p="$peak" 'BEGIN { printf "%.2f", p / 1024 }') MiB"
+rm -f d.dat s.inp
+echo
 echo "The statement writer alone (Google Benchmark):"
 "$build/bench/ldsgen_writer_bench" --benchmark_min_time=0.2 2>/dev/null | tail -n +4
 

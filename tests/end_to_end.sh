@@ -252,15 +252,15 @@ if [ "$eol" = lf ]; then
   with "data file: a name the system refuses" '' -m uni -d "$long/d.dat" -n 3 -q s.inp
   expect 0 "the data file can't be read, so it was not checked: File name too long"
 fi
-if [ "$eol" = lf ] && [ -x /usr/bin/time ]; then
-  # A file of a gigabyte: only its beginning is read, in little memory.
+if [ "$eol" = lf ]; then
+  # A file of a gigabyte: only its beginning is read (its memory is measured in bench/run.sh,
+  # as sanitizers and build types change it).
   with "data file: a gigabyte, only its beginning read" '' -m uni -d d.dat -n 3 -q s.inp
   for _ in $(seq 100); do printf '1 2 3 4\n'; done >d.dat
   truncate -s 1G d.dat
-  /usr/bin/time -f '%M' -o rss "${program[@]}" -m uni -d d.dat -n 3 -q s.inp </dev/null >stdout 2>stderr
+  "${program[@]}" -m uni -d d.dat -n 3 -q s.inp </dev/null >stdout 2>stderr
   status=$?
   expect 0 "every line of data read (100 lines) has 4 values"
-  [ "$(cat rss)" -lt 20000 ] || fail "took $(cat rss) KiB"
 fi
 
 # The dynamics of a fitted model, from Mplus's output: the trajectory table on standard output,
