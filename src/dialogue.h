@@ -53,7 +53,9 @@ using ReadData = std::function<DataBeginning(const std::string& path)>;
 /// The answers a complete run took, for what is written after the script from the same answers.
 struct TakenAnswers {
   Model model;
-  std::string data_file;  // as the script names it
+  /// As typed, in UTF-8: the R script escapes it for R, which opens it as Windows programs
+  /// that know Unicode do (the Mplus script carries it in the ANSI code page).
+  std::string data_file;
   std::int32_t occasions = 0;
 };
 

@@ -11,24 +11,72 @@ bool is_ldsgen_lavaan(std::string_view start) {
   return start.empty() || start.rfind(kLavaanHead, 0) == 0;
 }
 
+namespace {
+
+// The length of the UTF-8 character at the start of `text`, 0 when it starts with no character
+// (a stray byte, one cut short, an overlong form, a surrogate or a code point past U+10FFFF);
+// its code point in `code`.
+std::size_t utf8_character(std::string_view text, char32_t* code) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(0);
+  std::size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+  if (length == 0 || length > text.size() || first > 0xF4) return 0;
+  char32_t c = length == 1 ? first : first & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *code = c;
+  return length;
+}
+
+void append_hex(std::string* to, unsigned value, int digits = 0) {
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n++] = "0123456789abcdef"[value % 16];
+    value /= 16;
+  } while (value > 0 || n < digits);
+  while (n > 0) to->push_back(buf[--n]);
+}
+
+}  // namespace
+
 std::vector<std::string> r_strings(std::string_view name, std::size_t width) {
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
     name = name.substr(1, name.size() - 2);
   std::vector<std::string> pieces(1, "\"");
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool escaped = c == '\\' || c == '"';
-    // A character's UTF-8 bytes stay in one literal: R refuses half a character.
-    std::size_t bytes = 1;
-    while (i + bytes < name.size() && (static_cast<unsigned char>(name[i + bytes]) & 0xC0) == 0x80)
-      ++bytes;
-    if (pieces.back().size() + escaped + bytes + 1 > width && pieces.back().size() > 1) {
+  bool bytes_literal = false;  // whether the literal being written holds \x escapes
+  for (std::size_t i = 0; i < name.size();) {
+    // Only ASCII is written, so that no locale's multi-byte characters can swallow a quote or a
+    // backslash: a character as \u{...}, a byte that is no UTF-8 as \x.. in a literal of its
+    // own, as R takes no literal with both kinds of escape.
+    char32_t code = 0;
+    const std::size_t length = utf8_character(name.substr(i), &code);
+    std::string piece;
+    if (length == 0) {
+      piece = "\\x";
+      append_hex(&piece, static_cast<unsigned char>(name[i]), 2);
+    } else if (code == '\\' || code == '"') {
+      piece = {'\\', static_cast<char>(code)};
+    } else if (code < 0x20 || code >= 0x7F) {
+      piece = "\\u{";
+      append_hex(&piece, static_cast<unsigned>(code));
+      piece += '}';
+    } else {
+      piece = static_cast<char>(code);
+    }
+    const bool bytes = length == 0;
+    const bool started = pieces.back().size() > 1;
+    if (started && (bytes != bytes_literal || pieces.back().size() + piece.size() + 1 > width)) {
       pieces.back() += '"';
       pieces.emplace_back("\"");
     }
-    if (escaped) pieces.back() += '\\';
-    pieces.back().append(name.substr(i, bytes));
-    i += bytes - 1;
+    bytes_literal = bytes;
+    pieces.back() += piece;
+    i += length == 0 ? 1 : length;
   }
   pieces.back() += '"';
   return pieces;

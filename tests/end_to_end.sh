@@ -400,6 +400,13 @@ if [ "$eol" = crlf ]; then
   only_files $'\xc3\x9cberpr\xc3\xbcfung.inp'
   grep -q $'^DATA: FILE IS Gr\xf6\xdfe\x80?.dat;\r$' $'\xc3\x9cberpr\xc3\xbcfung.inp' ||
     fail "DATA line: $(grep -a DATA ./*.inp | od -c | head -3)"
+  # The R script takes the name as typed, which R opens in Unicode.
+  run "the R script names the data file as typed" ''
+  LANG=C.UTF-8 timeout 60 "${program[@]}" -m 0 -d $'Gr\xc3\xb6\xc3\x9fe\xc5\x82.dat' -n 3 \
+    --lavaan=m.R -q s.inp </dev/null >stdout 2>stderr
+  status=$?
+  expect 0 "holds characters that this Windows code page (1252) lacks"
+  grep -q '^data_file <- "Gr\\u{f6}\\u{df}e\\u{142}.dat"' m.R || fail "$(grep -a data_file m.R)"
 
   run "a full disk says so" 'Z:\\dev\\full 0 d.dat 3'
   expect 1 "cannot write script file 'Z:.dev.full': No space left on device"

@@ -34,7 +34,19 @@ TEST(LavaanWriter, DataPathsBecomeRStrings) {
       {"it's \"here\".dat", 60, {"\"it's \\\"here\\\".dat\""}},
       {"abcdef", 5, {"\"abc\"", "\"def\""}},
       {"a\\b", 4, {"\"a\"", "\"\\\\\"", "\"b\""}},
-      {"ü/é", 5, {"\"ü/\"", "\"é\""}},  // two-byte characters stay whole
+      // Only ASCII is written, so the script means the same in every locale: a character as
+      // \u{...}, whole within a literal; a byte that is no UTF-8 as \x..., in a literal of its
+      // own, as R refuses the two kinds of escape in one literal.
+      {"ü/é", 60, {"\"\\u{fc}/\\u{e9}\""}},
+      {"ü/é", 10, {"\"\\u{fc}/\"", "\"\\u{e9}\""}},
+      {"予測.dat", 60, {"\"\\u{4e88}\\u{6e2c}.dat\""}},
+      {"\xF0\x9F\x98\x80", 60, {"\"\\u{1f600}\""}},
+      // GBK's 0x81 0x5C would end a literal after the 0x81 were it written as it is.
+      {"AA\x81\\,system('x'))#", 60, {"\"AA\"", "\"\\x81\"", "\"\\\\,system('x'))#\""}},
+      {"\xA4\\\x83\\é", 60, {"\"\\xa4\"", "\"\\\\\"", "\"\\x83\"", "\"\\\\\\u{e9}\""}},
+      {"\xC3", 60, {"\"\\xc3\""}},            // a character cut short
+      {"\xED\xA0\x80", 60, {"\"\\xed\\xa0\\x80\""}},  // a surrogate is no UTF-8
+      {"a\tb\x7F", 60, {"\"a\\u{9}b\\u{7f}\""}},  // control characters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
