@@ -108,8 +108,9 @@ void write_columns(ScriptWriter& w, const Model& model, std::int64_t n) {
   };
   w.line("columns <- c(");
   if (!model.columns.empty()) {
+    // In lower case, as the model names them: Mplus reads names in any case, R in one.
     for (std::size_t k = 0; k < model.columns.size(); ++k)
-      entry(k + 1 == model.columns.size(), std::string_view(model.columns[k]));
+      entry(k + 1 == model.columns.size(), std::string_view(lower_case(model.columns[k])));
   } else {
     names(model.y_name, !bivariate);
     if (bivariate) {
@@ -119,6 +120,33 @@ void write_columns(ScriptWriter& w, const Model& model, std::int64_t n) {
     }
   }
   w.line();
+}
+
+// The data read as text and each column made numbers, as Mplus reads them: a value that is no
+// number stops the script, naming where it is (a header line would else be fitted as text), and
+// a numeric missing-value code is compared as a number (-999.00 is -999).
+void write_data_reading(ScriptWriter& w, const Model& m) {
+  const bool code = m.missing != "." && m.missing != "*";
+  const std::string_view missing = m.missing;
+  w.line("text <- gsub(\",\", \" \", readLines(data_file))");
+  w.line("data <- read.table(text = text, header = FALSE, col.names = columns,");
+  w.line("                   colClasses = \"character\", comment.char = \"\", quote = \"\")");
+  w.line("line <- which(grepl(\"[^[:space:]]\", text))");
+  w.line("for (column in columns) {");
+  w.line("  value <- suppressWarnings(as.numeric(data[[column]]))");
+  if (code) {
+    w.line("  bad <- which(is.na(value) & !is.na(data[[column]]))");
+  } else {
+    w.line("  bad <- which(is.na(value) & !is.na(data[[column]]) & data[[column]] != \"", missing,
+           "\")");
+  }
+  w.line("  if (length(bad) > 0)");
+  w.line("    stop(\"line \", line[bad[1]], \" of the data file holds '\",");
+  w.line("         data[[column]][bad[1]], \"' in column \", column,");
+  w.line("         \", not a number: remove any header line\", call. = FALSE)");
+  if (code) w.line("  value[which(value == ", missing, ")] <- NA");
+  w.line("  data[[column]] <- value");
+  w.line("}");
 }
 
 // A term with a label and, where one was given, its starting value in a term of its own:
@@ -264,9 +292,7 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
       w.line("  ", path[k], k + 1 < path.size() ? "," : ")");
   }
   write_columns(w, m, n);
-  w.line("data <- read.table(text = gsub(\",\", \" \", readLines(data_file)), header = FALSE,");
-  w.line("                   col.names = columns, na.strings = \"", std::string_view(m.missing),
-         "\")");
+  write_data_reading(w, m);
   w.line();
   w.line("model <- '");
   write_change_block(w, m, false, n);

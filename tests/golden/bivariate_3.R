@@ -10,8 +10,19 @@ data_file <- "d.dat"
 columns <- c(
   "y1", "y2", "y3",
   "x1", "x2", "x3")
-data <- read.table(text = gsub(",", " ", readLines(data_file)), header = FALSE,
-                   col.names = columns, na.strings = ".")
+text <- gsub(",", " ", readLines(data_file))
+data <- read.table(text = text, header = FALSE, col.names = columns,
+                   colClasses = "character", comment.char = "", quote = "")
+line <- which(grepl("[^[:space:]]", text))
+for (column in columns) {
+  value <- suppressWarnings(as.numeric(data[[column]]))
+  bad <- which(is.na(value) & !is.na(data[[column]]) & data[[column]] != ".")
+  if (length(bad) > 0)
+    stop("line ", line[bad[1]], " of the data file holds '",
+         data[[column]][bad[1]], "' in column ", column,
+         ", not a number: remove any header line", call. = FALSE)
+  data[[column]] <- value
+}
 
 model <- '
 # For the variable y

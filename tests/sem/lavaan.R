@@ -110,6 +110,29 @@ if (abs(both[1, 1] - both[1, 2]) > 1e-4 || any(both[2, ] != nrow(mapped)))
 cat(sprintf("mapped data file (ID, covariate, -999): %d cases, log-likelihood %.4f and %.4f\n",
             as.integer(both[2, 1]), both[1, 1], both[1, 2]))
 
+# The same file as another program writes it: the code as -999.00, the names in upper case,
+# which Mplus reads alike. The R script reaches the same solution.
+lines <- readLines("mapped.dat")
+recode <- function(l) gsub("(^| )-999( |$)", "\\1-999.00\\2", l)
+writeLines(recode(recode(lines)), "mapped.dat")
+unlink("s.R")
+said <- system2(ldsgen, c("--columns='CASE Y1 Y2 Y3 Y4 AGE'", "--id=CASE", "--missing=-999",
+                          "--lavaan=s.R", "-q", "-m", 0, "-d", "mapped.dat", "-n", 4, "s2.inp"),
+                stdout = TRUE, stderr = TRUE)
+upper <- tryCatch(fit_r_script(), error = function(e) conditionMessage(e))
+if (!inherits(upper, "lavaan")) {
+  fail("-999.00 and upper-case names: the R script does not run:", upper)
+} else if (abs(fitMeasures(upper, "logl") - both[1, 1]) > 1e-4) {
+  fail("-999.00 and upper-case names: log-likelihood", fitMeasures(upper, "logl"), "not",
+       both[1, 1])
+}
+# A header line stops the R script with the line and the column, where it would fit text.
+writeLines(c("CASE Y1 Y2 Y3 Y4 AGE", lines), "mapped.dat")
+said <- tryCatch({ fit_r_script(); "no error" }, error = function(e) conditionMessage(e))
+if (!grepl("line 1 of the data file holds 'CASE' in column case, not a number", said))
+  fail("a header line: the R script says", said)
+cat("the R script reads -999.00 as -999, names in upper case, and stops at a header line\n")
+
 # Data at awkward paths, read by the R script run with Rscript.
 rscript <- file.path(R.home("bin"), "Rscript")
 for (path in c("C:\\My Data\\wave 1.dat", "it's \"here\"/d.dat",
