@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "numbers.h"
 #include "svg.h"
@@ -96,6 +97,21 @@ std::optional<double> sd_of(const Coefficients& a, const Estimates& e) {
   return std::sqrt(std::max(sum, 0.0));
 }
 
+// A proportional change or coupling of variable v at occasion i: the occasion's own where they
+// differ, the last one past them.
+double at_occasion(const std::array<std::optional<double>, 2>& value,
+                   const std::array<std::vector<double>, 2>& by_occasion, int v, std::int64_t i) {
+  const std::vector<double>& own = by_occasion[static_cast<std::size_t>(v)];
+  if (own.empty()) return value[static_cast<std::size_t>(v)].value_or(0);
+  return own[static_cast<std::size_t>(std::min<std::int64_t>(i, static_cast<std::int64_t>(own.size())) - 1)];
+}
+
+// The last occasion's, which hold from then on: what the words on the equilibrium describe.
+double last(const std::array<std::optional<double>, 2>& value,
+            const std::array<std::vector<double>, 2>& by_occasion, int v) {
+  return at_occasion(value, by_occasion, v, std::numeric_limits<std::int64_t>::max());
+}
+
 }  // namespace
 
 std::vector<std::string> estimate_keys(const Model& model) {
@@ -184,10 +200,6 @@ Trajectory trajectory(const Model& m, const Estimates& e, std::int64_t occasions
   // level t+1 = level t + slope + beta * level t + coupling * the other level t
   Coefficients a[2] = {{1, 0, 0, 0}, {0, 0, 1, 0}};
   double beta[2], coupling[2];
-  for (int v = 0; v < 2; ++v) {
-    beta[v] = m.proportional(v == 1) ? e.beta[static_cast<std::size_t>(v)].value_or(0) : 0;
-    coupling[v] = m.coupled_into(v == 1) ? e.coupling[static_cast<std::size_t>(v)].value_or(0) : 0;
-  }
   Trajectory t;
   bool bands[2] = {true, true};
   for (std::int64_t i = 1; i <= occasions; ++i) {
@@ -197,6 +209,11 @@ Trajectory trajectory(const Model& m, const Estimates& e, std::int64_t occasions
       const std::optional<double> sd = bands[v] ? sd_of(a[v], e) : std::nullopt;
       bands[v] = sd.has_value();
       if (sd) t.sd[k].push_back(*sd);
+    }
+    for (int v = 0; v < 2; ++v) {
+      beta[v] = m.proportional(v == 1) ? at_occasion(e.beta, e.beta_by_occasion, v, i) : 0;
+      coupling[v] =
+          m.coupled_into(v == 1) ? at_occasion(e.coupling, e.coupling_by_occasion, v, i) : 0;
     }
     Coefficients next[2];
     for (int v = 0; v < variables; ++v) {
@@ -234,7 +251,7 @@ std::string regime(const Model& m, const Estimates& e) {
   const std::string& y = m.y_name;
   const double slope_y = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
   if (m.kind == ModelKind::Univariate) {
-    const double beta = m.proportional(false) ? e.beta[0].value_or(0) : 0;
+    const double beta = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
     if (beta == 0) {
       if (slope_y == 0) return "The expected level of " + y + " stays at its initial level.";
       return "The expected level of " + y + " changes by " + short_number(slope_y) +
@@ -248,10 +265,10 @@ std::string regime(const Model& m, const Estimates& e) {
   }
   // Two variables: the levels at t+1 are A times those at t plus the slopes' means.
   const double slope_x = m.slope(true) ? e.mean[kSx].value_or(0) : 0;
-  const double by = m.proportional(false) ? e.beta[0].value_or(0) : 0;
-  const double bx = m.proportional(true) ? e.beta[1].value_or(0) : 0;
-  const double gy = m.coupled_into(false) ? e.coupling[0].value_or(0) : 0;
-  const double gx = m.coupled_into(true) ? e.coupling[1].value_or(0) : 0;
+  const double by = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
+  const double bx = m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0;
+  const double gy = m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0;
+  const double gx = m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0;
   const double a11 = 1 + by, a12 = gy, a21 = gx, a22 = 1 + bx;
   const double trace = a11 + a22, det = a11 * a22 - a12 * a21;
   const double disc = trace * trace / 4 - det;
@@ -511,10 +528,10 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
     Plot field(&svg, {kLeft, top}, ax, ay);
     field.frame("Expected change from each point (vector field)", "Level of " + m.x_name,
                 "Level of " + m.y_name);
-    const double by = m.proportional(false) ? e.beta[0].value_or(0) : 0;
-    const double bx = m.proportional(true) ? e.beta[1].value_or(0) : 0;
-    const double gy = m.coupled_into(false) ? e.coupling[0].value_or(0) : 0;
-    const double gx = m.coupled_into(true) ? e.coupling[1].value_or(0) : 0;
+    const double by = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
+    const double bx = m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0;
+    const double gy = m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0;
+    const double gx = m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0;
     const double sy = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
     const double sx = m.slope(true) ? e.mean[kSx].value_or(0) : 0;
     constexpr int kCells = 12;

@@ -26,6 +26,9 @@ struct Estimates {
   /// The couplings into y's change (from x's level) and into x's change (from y's level).
   std::array<std::optional<double>, 2> coupling;
   std::array<std::array<std::optional<double>, 4>, 4> cov;  // kept symmetric
+  /// Each occasion's own proportional changes and couplings (from occasion 1), where an output
+  /// gives ones that differ; empty where the one above holds for all. Past the last, it holds.
+  std::array<std::vector<double>, 2> beta_by_occasion, coupling_by_occasion;
 };
 
 /// The keys of the values a model has, in the order a page shows them: mean-y0, mean-sy, beta-y,

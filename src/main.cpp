@@ -107,9 +107,11 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
   const ldsgen::MplusResults r = reader.end();
   const std::string shown = "'" + printable(output) + "'";
   if (!r.error.empty()) {
-    std::cerr << "ldsgen: cannot read the dynamics from " << shown << ": " << r.error << '\n';
+    std::cerr << "ldsgen: cannot read the dynamics from " << shown << ": " << printable(r.error)
+              << '\n';
     return 1;
   }
+  for (const std::string& note : r.notes) std::cerr << "ldsgen: note: " << note << '\n';
   const std::vector<std::string> absent = ldsgen::lacking(r);
   if (!quiet) {
     std::cerr << "ldsgen: read from " << shown << ": " << ldsgen::meanings(r.model, r.read) << '\n';

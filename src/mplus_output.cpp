@@ -1,6 +1,7 @@
 #include "mplus_output.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "lines.h"
 #include "numbers.h"
@@ -25,21 +26,32 @@ std::vector<std::string_view> words(std::string_view line) {
   return out;
 }
 
-// The initial levels (y0) and slopes (sy) are the names that end in no occasion: a slope in no
-// digit, an initial level in one 0 after a stem, which never ends in a digit.
-bool factor_name(std::string_view name) {
-  if (name.empty() || !is_digit(name.back())) return true;
-  return name.back() == '0' && name.size() >= 2 && !is_digit(name[name.size() - 2]);
+// Whether a word stands where a row's estimate stands: a number, or what Mplus prints for a
+// value it can't print (stars) or that is not one (Infinity, NaN). A block's headers ("Residual
+// Variances") have none.
+bool estimate_like(std::string_view w) {
+  const char c = w.front();
+  if (is_digit(c) || c == '-' || c == '+' || c == '.' || c == '*') return true;
+  const std::string word = lower_case(w);
+  return word.rfind("inf", 0) == 0 || word.rfind("nan", 0) == 0;
 }
 
-// A name split into its stem and its occasion: ly12 is ly and 12.
-std::pair<std::string, std::int64_t> occasion_of(std::string_view name) {
+// A name split into its stem and its occasion: ly12 is ly and 12 (an occasion past 10^15 is
+// read as that, far past any the dynamics take).
+std::pair<std::string_view, std::int64_t> occasion_of(std::string_view name) {
   std::size_t stem = name.size();
   while (stem > 0 && is_digit(name[stem - 1])) --stem;
   std::int64_t k = 0;
-  for (std::size_t i = stem; i < name.size() && k < 1000000000; ++i) k = k * 10 + (name[i] - '0');
-  return {std::string(name.substr(0, stem)), k};
+  for (std::size_t i = stem; i < name.size() && k < 1000000000000000; ++i)
+    k = k * 10 + (name[i] - '0');
+  return {name.substr(0, stem), k};
 }
+
+// Levels of more stems than these are not of a model ldsgen wrote; they are not counted, so that
+// an output naming ever new ones costs nothing more.
+constexpr std::size_t kMostLevelStems = 8;
+
+const char* const kFactors[] = {"y0", "sy", "x0", "sx"};
 
 }  // namespace
 
@@ -48,7 +60,19 @@ void OutputReader::text(std::string_view block) {
   split_lines(block, 1 << 16, &partial_, [this](std::string_view l) { line(l); });
 }
 
+std::size_t OutputReader::kept() const {
+  std::size_t n = stems_.size() + levels_.size() + values_.size();
+  for (const auto& variable : changes_)
+    for (const auto& rows : variable) n += rows.size();
+  return n;
+}
+
+void OutputReader::refuse(const std::string& why) {
+  if (error_.empty()) error_ = "line " + std::to_string(line_) + ": " + why;
+}
+
 void OutputReader::line(std::string_view text) {
+  ++line_;
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (state_ == State::kBefore) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -68,35 +92,119 @@ void OutputReader::line(std::string_view text) {
     state_ = State::kAfter;
     return;
   }
-  double estimate = 0;  // a row's is read again where it is kept
   if (w.size() == 2 && (w[1] == "BY" || w[1] == "ON" || w[1] == "WITH")) {
-    of_ = lower_case(w[0]);
-    block_ = w[1] == "BY" ? 'b' : w[1] == "ON" ? 'o' : 'w';
-    if (block_ == 'b') {
-      const std::pair<std::string, std::int64_t> level = occasion_of(of_);
-      auto it = std::find_if(levels_.begin(), levels_.end(),
-                             [&](const auto& l) { return l.first == level.first; });
-      if (it == levels_.end()) {
-        levels_.push_back(level);
-      } else {
-        it->second = std::max(it->second, level.second);
-      }
-    }
+    header(w[0], w[1]);
   } else if (w.size() == 1 && (w[0] == "Means" || w[0] == "Variances")) {
     block_ = w[0] == "Means" ? 'm' : 'v';
-  } else if (w.size() >= 2 && read_number(w[1], &estimate)) {
-    const std::string name = lower_case(w[0]);
-    const bool keep =
-        ((block_ == 'm' || block_ == 'v') && factor_name(name)) ||
-        (block_ == 'w' && factor_name(name) && factor_name(of_)) ||
-        (block_ == 'o' && of_.size() > 1 && of_.front() == 'd' && occasion_of(of_).second == 1 &&
-         name.size() > 1 && name.front() == 'l' && occasion_of(name).second == 1);
-    if (keep)
-      rows_.push_back({block_, block_ == 'm' || block_ == 'v' ? "" : of_, name, std::string(w[1])});
+    shown_.clear();
+  } else if (w.size() >= 2 && estimate_like(w[1])) {
+    // A row: read or passed over, but never the end of its block.
+    if (block_ != 0) row(w[0], w[1]);
   } else {
     block_ = 0;  // a block not needed, or the section's header
   }
 }
+
+void OutputReader::header(std::string_view name, std::string_view op) {
+  of_ = lower_case(name);
+  shown_ = std::string(name);
+  block_ = op == "BY" ? 'b' : op == "ON" ? 'o' : 'w';
+  if (block_ != 'b') return;
+  const auto [stem, k] = occasion_of(of_);
+  if (stem.size() < 2 || stem.front() != 'l' || k == 0) return;
+  const auto it = levels_.find(std::string(stem));
+  if (it != levels_.end()) {
+    it->second = std::max(it->second, k);
+  } else if (levels_.size() < kMostLevelStems) {
+    levels_.emplace(stem, k);
+  }
+}
+
+// The variable (0 y, 1 x) whose initial level (y0) or slope (sy) a name is; -1 for none.
+int OutputReader::stem_of_factor(std::string_view name, bool* slope) const {
+  for (std::size_t v = 0; v < stems_.size(); ++v) {
+    const std::string& s = stems_[v];
+    if (name.size() == s.size() + 1 && name.substr(0, s.size()) == s && name.back() == '0') {
+      *slope = false;
+      return static_cast<int>(v);
+    }
+    if (name.size() == s.size() + 1 && name.front() == 's' && name.substr(1) == s) {
+      *slope = true;
+      return static_cast<int>(v);
+    }
+  }
+  return -1;
+}
+
+// The variable whose level (prefix 'l') or difference score ('d') a name is, with its occasion.
+int OutputReader::stem_of(std::string_view name, char prefix, std::int64_t* occasion) const {
+  if (name.empty() || name.front() != prefix) return -1;
+  const auto [stem, k] = occasion_of(name.substr(1));
+  for (std::size_t v = 0; v < stems_.size(); ++v) {
+    if (stem != stems_[v] || k == 0) continue;
+    *occasion = k;
+    return static_cast<int>(v);
+  }
+  return -1;
+}
+
+void OutputReader::row(std::string_view printed, std::string_view estimate) {
+  const std::string name = lower_case(printed);
+  const char* op = block_ == 'b' ? " BY " : block_ == 'o' ? " ON " : " WITH ";
+  const std::string row = shown_.empty() ? std::string(printed) : shown_ + op + std::string(printed);
+  const Printed value{std::string(estimate), line_, block_ == 'm'   ? "the mean of " + row
+                                                    : block_ == 'v' ? "the variance of " + row
+                                                                    : row};
+  if (block_ == 'b') {
+    // An initial level (y0) loads on its variable's first level (ly1): that names a variable.
+    const std::size_t n = of_.size();
+    if (n < 2 || of_.back() != '0' || is_digit(of_[n - 2]) || name != "l" + of_.substr(0, n - 1) + "1")
+      return;
+    const std::string stem = of_.substr(0, n - 1);
+    if (std::find(stems_.begin(), stems_.end(), stem) != stems_.end()) return;
+    if (const std::string problem = stem_problem(stem); !problem.empty())
+      return refuse("the initial level " + shown_ + " names no variable ldsgen would: " + problem);
+    if (stems_.size() == 2)
+      return refuse("a third initial level, " + shown_ +
+                    ": the results are not of a latent difference score model ldsgen wrote");
+    stems_.push_back(stem);
+    return;
+  }
+  bool slope = false, other_slope = false;
+  if (block_ == 'm' || block_ == 'v') {
+    const int v = stem_of_factor(name, &slope);
+    if (v < 0) return;
+    const std::string key = std::string(block_ == 'm' ? "mean-" : "var-") +
+                            kFactors[2 * v + (slope ? 1 : 0)];
+    values_.emplace(key, value);
+  } else if (block_ == 'w') {
+    const int a = stem_of_factor(of_, &slope), b = stem_of_factor(name, &other_slope);
+    if (a < 0 || b < 0) return;
+    const int f = 2 * a + slope, g = 2 * b + other_slope;
+    if (f == g) return;
+    values_.emplace(std::string("cov-") + kFactors[std::min(f, g)] + "-" + kFactors[std::max(f, g)],
+                    value);
+  } else if (block_ == 'o') {
+    std::int64_t into = 0, from = 0;
+    const int v = stem_of(of_, 'd', &into), u = stem_of(name, 'l', &from);
+    if (v < 0 || u < 0 || into != from || into > kMostDynamicsOccasions) return;
+    std::vector<Printed>& rows = changes_[v][u == v ? 0 : 1];
+    if (rows.size() < static_cast<std::size_t>(into)) rows.resize(static_cast<std::size_t>(into));
+    rows[static_cast<std::size_t>(into - 1)] = value;
+  }
+}
+
+namespace {
+
+// The estimate a row prints, or why it can't be used.
+std::string read_estimate(const std::string& text, double* value) {
+  if (read_number(text, value)) return "";
+  if (text.find_first_not_of('*') == std::string::npos)
+    return "Mplus printed stars for a value too wide for its column";
+  return "'" + text + "' is not a finite number";
+}
+
+}  // namespace
 
 MplusResults OutputReader::end() {
   if (!partial_.empty()) line(partial_);
@@ -115,88 +223,87 @@ MplusResults OutputReader::end() {
               " ...): the dynamics are of one model";
     return r;
   }
-  // The variables: one initial level (y0) each, in the order Mplus lists their means.
-  std::vector<std::string> stems;
-  for (const Row& row : rows_) {
-    if (row.block != 'm' || row.name.size() < 2 || row.name.back() != '0') continue;
-    const std::string stem = row.name.substr(0, row.name.size() - 1);
-    if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(stem);
+  if (!error_.empty()) {
+    r.error = error_;
+    return r;
   }
-  if (stems.empty() || stems.size() > 2) {
-    r.error = "its results are not of a latent difference score model ldsgen wrote: " +
-              std::string(stems.empty() ? "no initial level's mean is among them"
-                                        : "they have more than two initial levels");
+  if (stems_.empty()) {
+    r.error =
+        "its results are not of a latent difference score model ldsgen wrote: no initial level "
+        "loads on a first level (Y0 BY LY1)";
     return r;
   }
   Model& m = r.model;
-  m.kind = stems.size() == 2 ? ModelKind::Bivariate : ModelKind::Univariate;
-  m.y_name = stems[0];
-  if (stems.size() == 2) m.x_name = stems[1];
-  auto has = [&](char block, const std::string& of, const std::string& name) {
-    return std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) {
-      return row.block == block && row.of == of && row.name == name;
-    });
+  m.kind = stems_.size() == 2 ? ModelKind::Bivariate : ModelKind::Univariate;
+  m.y_name = stems_[0];
+  if (stems_.size() == 2) m.x_name = stems_[1];
+  // The model from the rows present at the first occasion.
+  auto first = [&](int v, int from) {
+    const std::vector<Printed>& rows = changes_[v][from];
+    return !rows.empty() && !rows[0].text.empty();
   };
   bool coupled[2] = {false, false};
-  for (int v = 0; v < static_cast<int>(stems.size()); ++v) {
-    const std::string& stem = stems[static_cast<std::size_t>(v)];
-    const bool slope = has('m', "", "s" + stem),
-               beta = has('o', "d" + stem + "1", "l" + stem + "1");
-    const Change change = slope && beta ? Change::Dual
-                          : beta        ? Change::Proportional
-                          : slope       ? Change::Constant
-                                        : Change::None;
-    (v == 0 ? m.y_change : m.x_change) = change;
-    if (stems.size() == 2) coupled[v] = has('o', "d" + stem + "1", "l" + stems[1 - v] + "1");
+  for (int v = 0; v < static_cast<int>(stems_.size()); ++v) {
+    const bool slope = values_.count(std::string("mean-") + kFactors[2 * v + 1]) > 0,
+               beta = first(v, 0);
+    (v == 0 ? m.y_change : m.x_change) = slope && beta ? Change::Dual
+                                         : beta        ? Change::Proportional
+                                         : slope       ? Change::Constant
+                                                       : Change::None;
+    coupled[v] = first(v, 1);
   }
   m.coupling = coupled[0] && coupled[1] ? Coupling::Both
                : coupled[1]             ? Coupling::YToX
                : coupled[0]             ? Coupling::XToY
                                         : Coupling::None;
-  for (const auto& [stem, k] : levels_)
-    if (stem == "l" + stems[0]) r.occasions = k;
+  const auto level = levels_.find("l" + stems_[0]);
+  r.occasions = level == levels_.end() ? 0 : level->second;
   if (r.occasions < 2) {
-    r.error = "its results have no latent levels l" + stems[0] + "1, l" + stems[0] +
+    r.error = "its results have no latent levels l" + stems_[0] + "1, l" + stems_[0] +
               "2 ...: it is not the output of a script ldsgen wrote";
     return r;
   }
 
-  // The values, by what each row is: the factors are y0, sy, x0, sx, by their keys' names.
-  auto factor = [&](const std::string& name) -> int {
-    for (std::size_t v = 0; v < stems.size(); ++v) {
-      if (name == stems[v] + "0") return v == 0 ? kY0 : kX0;
-      if (name == "s" + stems[v]) return v == 0 ? kSy : kSx;
-    }
-    return -1;
+  // Every value the dynamics use must be read: one that can't be is never left out, which would
+  // make the model a smaller one.
+  auto take = [&](const Printed& p, double* value) {
+    const std::string why = read_estimate(p.text, value);
+    if (!why.empty() && r.error.empty())
+      r.error = "line " + std::to_string(p.line) + ": " + p.row + " can't be read: " + why;
+    return why.empty();
   };
-  const char* const factors[] = {"y0", "sy", "x0", "sx"};
-  std::vector<std::pair<std::string, std::string>> found;  // key, value as printed
-  for (const Row& row : rows_) {
-    const int f = factor(row.name);
-    if (row.block == 'm' && f >= 0) {
-      found.emplace_back(std::string("mean-") + factors[f], row.estimate);
-    } else if (row.block == 'v' && f >= 0) {
-      found.emplace_back(std::string("var-") + factors[f], row.estimate);
-    } else if (row.block == 'w' && f >= 0 && factor(row.of) >= 0 && factor(row.of) != f) {
-      const int a = std::min(f, factor(row.of)), b = std::max(f, factor(row.of));
-      found.emplace_back(std::string("cov-") + factors[a] + "-" + factors[b], row.estimate);
-    } else if (row.block == 'o') {
-      for (std::size_t v = 0; v < stems.size(); ++v) {
-        if (row.of != "d" + stems[v] + "1") continue;
-        if (row.name == "l" + stems[v] + "1")
-          found.emplace_back(v == 0 ? "beta-y" : "beta-x", row.estimate);
-        if (stems.size() == 2 && row.name == "l" + stems[1 - v] + "1")
-          found.emplace_back(v == 0 ? "coupling-x-to-y" : "coupling-y-to-x", row.estimate);
-      }
-    }
-  }
   for (const std::string& key : estimate_keys(m)) {
-    for (const auto& [k, text] : found) {
-      if (k != key || !set_estimate(&r.values, key, text).empty()) continue;
+    const bool change = key.rfind("beta-", 0) == 0 || key.rfind("coupling-", 0) == 0;
+    const auto found = values_.find(key);
+    if (!change && found == values_.end()) continue;
+    double value = 0;
+    if (!change) {
+      if (!take(found->second, &value)) return r;
+      set_estimate(&r.values, key, found->second.text);
       r.read.push_back(key);
-      r.printed.push_back(text);
-      break;
+      r.printed.push_back(found->second.text);
+      continue;
     }
+    // A proportional change or coupling, at each occasion it is given for.
+    const int v = key == "beta-x" || key == "coupling-y-to-x" ? 1 : 0;
+    const int from = key.rfind("beta-", 0) == 0 ? 0 : 1;
+    std::vector<double> by_occasion;
+    double last = 0;
+    for (const Printed& p : changes_[v][from]) {
+      if (!p.text.empty() && !take(p, &last)) return r;
+      by_occasion.push_back(last);  // an occasion it is not given for keeps the last
+    }
+    set_estimate(&r.values, key, changes_[v][from][0].text);
+    r.read.push_back(key);
+    r.printed.push_back(changes_[v][from][0].text);
+    const auto [lo, hi] = std::minmax_element(by_occasion.begin(), by_occasion.end());
+    if (*lo == *hi) continue;
+    (from == 0 ? r.values.beta_by_occasion : r.values.coupling_by_occasion)[v] = by_occasion;
+    r.notes.push_back(estimate_meaning(m, key) + " differs by occasion (from " +
+                      significant(*lo) + " to " + significant(*hi) +
+                      "): each occasion's own is used, and beyond occasion " +
+                      std::to_string(by_occasion.size()) + " the last, " +
+                      significant(by_occasion.back()) + ", as the words on the equilibrium do");
   }
   return r;
 }

@@ -5,6 +5,7 @@
 #define LDSGEN_MPLUS_OUTPUT_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,32 +22,49 @@ struct MplusResults {
   std::int64_t occasions = 0;
   std::vector<std::string> read;     // the keys of the values read
   std::vector<std::string> printed;  // those values as the output prints them
+  std::vector<std::string> notes;    // what the reader of the dynamics should know
   std::string error;                 // why the output is refused; empty when it is read
 };
 
-/// Reads an output a block at a time, keeping only the rows it needs, so that an output with
-/// megabytes of technical sections costs little memory.
+/// Reads an output a block at a time, keeping only the rows the dynamics need (at most a few per
+/// occasion), so that an output of any size costs little memory and time in proportion to it.
 class OutputReader {
  public:
   /// Text as it comes, in blocks that may end inside a line.
   void text(std::string_view block);
   MplusResults end();
+  /// How many values and names it holds: bounded by the model, whatever the output holds.
+  std::size_t kept() const;
 
  private:
   void line(std::string_view text);
+  void header(std::string_view name, std::string_view op);
+  void row(std::string_view name, std::string_view estimate);
+  void refuse(const std::string& why);
+  int stem_of_factor(std::string_view name, bool* slope) const;
+  int stem_of(std::string_view name, char prefix, std::int64_t* occasion) const;
 
-  struct Row {
-    char block;  // 'm' means, 'v' variances, 'w' WITH, 'o' ON
-    std::string of, name;
-    std::string estimate;  // as printed
+  // An estimate as printed, with the line it was read on, so that one that can't be read is
+  // refused by where it is.
+  struct Printed {
+    std::string text;
+    std::int64_t line = 0;
+    std::string row;  // how the row reads: "DY1 ON LY1"
   };
   enum class State { kBefore, kIn, kAfter } state_ = State::kBefore;
-  char block_ = 0;  // the block the rows belong to; 0 for one not needed
-  std::string of_;  // the block's variable, for BY, ON and WITH
+  std::int64_t line_ = 0;
+  char block_ = 0;     // 'b' BY, 'o' ON, 'w' WITH, 'm' means, 'v' variances; 0 for one not needed
+  std::string of_;     // the block's variable, for BY, ON and WITH, in lower case
+  std::string shown_;  // and as printed
   std::string partial_;
-  std::vector<Row> rows_;
-  std::vector<std::pair<std::string, std::int64_t>> levels_;  // a stem's last occasion
+  std::vector<std::string> stems_;  // the variables' stems, from their initial levels' loadings
+  std::map<std::string, std::int64_t> levels_;  // a level's stem ("ly") and its last occasion
+  std::map<std::string, Printed> values_;       // by key: mean-y0, cov-y0-sy, ...
+  /// The proportional changes and couplings by occasion: [variable][0 its own level, 1 the
+  /// other's][occasion - 1].
+  std::vector<Printed> changes_[2][2];
   std::string groups_;  // a line that shows several groups or classes
+  std::string error_;
 };
 
 /// The keys of the model's values the output does not give: only variances and covariances can

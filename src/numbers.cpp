@@ -13,10 +13,14 @@ bool is_digit(char c) {
 
 }  // namespace
 
-// By multiplying tens, not with pow(), whose tables would weigh on the web page's core.
+// By squaring tens, not with pow(), whose tables would weigh on the web page's core: 10, 10^2,
+// 10^4, 10^8 and 10^16 are exact, and so is any product of them up to 10^22.
 double power_of_ten(int k) {
-  double p = 1;
-  for (int i = 0; i < (k < 0 ? -k : k); ++i) p *= 10;
+  double p = 1, square = 10;
+  for (unsigned n = static_cast<unsigned>(k < 0 ? -k : k); n > 0 && p < 1e300; n /= 2) {
+    if (n % 2 == 1) p *= square;
+    square = square < 1e300 ? square * square : square;
+  }
   return k < 0 ? 1 / p : p;
 }
 
@@ -56,8 +60,11 @@ bool read_number(std::string_view s, double* value) {
     scale += down ? -exponent : exponent;
   }
   if (i != s.size()) return false;
-  // Dividing by an exact power of ten rounds once: 350 / 1000 is 0.35, 350 * 0.001 is not.
+  // Dividing by an exact power of ten rounds once: 350 / 1000 is 0.35, 350 * 0.001 is not. Far
+  // below the smallest double, in two steps so that the divisor stays finite.
+  if (scale < -300) v /= power_of_ten(300), scale += 300;
   v = scale < 0 ? v / power_of_ten(-scale) : v * power_of_ten(scale);
+  if (!std::isfinite(v)) return false;  // 1e400, or more digits than a double holds
   *value = negative ? -v : v;
   return true;
 }

@@ -285,6 +285,18 @@ head -c 3000 "$golden/bivariate_5.out" >cut.out
 status=$?
 expect 1 "cannot read the dynamics from 'cut.out': it ends inside its MODEL RESULTS section"
 [ -s stdout ] && fail "wrote a table: $(head -c 100 stdout)"
+with "--dynamics of an output with a starred estimate" '' --dynamics=star.out
+sed 's/^    LX1            0.115 /    LX1        ********* /' "$golden/bivariate_5.out" >star.out
+"${program[@]}" --dynamics=star.out >stdout 2>stderr
+status=$?
+expect 1 "star.out': line [0-9]*: DY1 ON LX1 can't be read: Mplus printed stars"
+[ -s stdout ] && fail "wrote a table: $(head -c 100 stdout)"
+with "--dynamics of an output whose names hold escapes" '' --dynamics=esc.out
+sed 's/^ Y0 / '$'\x1b''[2J0 /; s/^    LY1 /    L'$'\x1b''[2J1 /' "$golden/univariate_5.out" >esc.out
+"${program[@]}" --dynamics=esc.out >stdout 2>stderr
+status=$?
+expect 1 'esc.out.: line [0-9]*: the initial level .x1B.2J0 names no variable'
+grep -q $'\x1b' stderr && fail "an escape reached the terminal"
 with "--dynamics of an output without variances" '' --dynamics=part.out
 sed '/^ Variances/,/^$/d' "$golden/univariate_5.out" >part.out
 "${program[@]}" --dynamics=part.out -q >stdout 2>stderr

@@ -157,13 +157,112 @@ TEST(MplusOutput, RefusesWhatIsNotOneModelsWholeResults) {
       {"another model",
        "MODEL RESULTS\n\n F        BY\n    A1        1.000 0.000 999.000 999.000\n"
        "\n Means\n    F         0.500 0.1 5.0 0.0\nEND\n",
-       "its results are not of a latent difference score model ldsgen wrote: no initial level's "
-       "mean is among them"},
-      {"no levels", "MODEL RESULTS\n\n Means\n    Y0        0.500 0.1 5.0 0.0\nEND\n",
+       "its results are not of a latent difference score model ldsgen wrote: no initial level "
+       "loads on a first level (Y0 BY LY1)"},
+      {"no levels",
+       "MODEL RESULTS\n\n Y0       BY\n    LY1       1.000 0.000 999.000 999.000\n"
+       "\n Means\n    Y0        0.500 0.1 5.0 0.0\nEND\n",
        "its results have no latent levels ly1, ly2 ...: it is not the output of a script ldsgen "
        "wrote"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_mplus_output(c.text).error, c.error) << c.what;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+// A value the dynamics use that can't be read refuses the output with its line and row, never
+// a smaller model; one they don't use is passed over, and the rows after it are still read.
+TEST(MplusOutput, RefusesAnEstimateItCantReadAndPassesOverOnesItDoesNotUse) {
+  const Model m(ModelKind::Bivariate);
+  const std::string whole = output(m, values(), 5);
+  auto line_of = [&](const std::string& text) {
+    return std::to_string(std::count(whole.begin(), whole.begin() + whole.find(text), '\n') + 1);
+  };
+  const struct {
+    std::string row, as, error;
+  } refused[] = {
+      {"    LY1           -0.215", "    LY1       *********",
+       "DY1 ON LY1 can't be read: Mplus printed stars for a value too wide for its column"},
+      {"    LX1            0.115", "    LX1         1e400",
+       "DY1 ON LX1 can't be read: '1e400' is not a finite number"},
+      {"    SY             1.125", "    SY         Infinity",
+       "the variance of SY can't be read: 'Infinity' is not a finite number"},
+      {"    Y0            10.250", "    Y0              NaN",
+       "the mean of Y0 can't be read: 'NaN' is not a finite number"},
+      {"    SX             0.250", "    SX        *********",
+       "X0 WITH SX can't be read: Mplus printed stars for a value too wide for its column"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.as);
+    EXPECT_EQ(read_mplus_output(replaced(whole, c.row, c.as)).error,
+              "line " + line_of(c.row) + ": " + c.error);
+  }
+  // Stars in rows the dynamics don't use: an intercept, a residual variance, a loading.
+  std::string starred = replaced(whole, "    Y1             0.000", "    Y1        *********");
+  starred = replaced(starred, "    Y1             0.500", "    Y1        *********");
+  starred = replaced(starred, "    EXTRA          7.500", "    EXTRA     ********* *** *");
+  const MplusResults r = read_mplus_output(starred);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.read, estimate_keys(m));
+}
+
+// Names read from an output are names ldsgen could have written: what else would reach a
+// spreadsheet's header or a terminal is refused with its line.
+TEST(MplusOutput, RefusesNamesNoVariableCouldHave) {
+  for (const std::string& stem : {std::string("=HYPER(1)"), std::string("a,b"),
+                                  std::string("x\x1b[2J"), std::string("toolong")}) {
+    std::string text = output(Model(), values(), 3);
+    for (std::size_t at; (at = text.find(" Y0 ")) != std::string::npos;)
+      text.replace(at, 4, " " + stem + "0 ");
+    for (std::size_t at; (at = text.find(" LY1 ")) != std::string::npos;)
+      text.replace(at, 5, " L" + stem + "1 ");
+    const MplusResults r = read_mplus_output(text);
+    EXPECT_NE(r.error.find("names no variable ldsgen would"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.rfind("line ", 0), 0u) << r.error;
+  }
+}
+
+// Later occasions' own proportional changes and couplings are used, and said.
+TEST(MplusOutput, ReadsEachOccasionsOwnChange) {
+  const Model m(ModelKind::Bivariate);
+  std::string text = output(m, values(), 5);
+  const std::size_t dy3 = text.find(" DY3      ON");
+  text = text.substr(0, dy3) + replaced(text.substr(dy3), "-0.215", "-0.400");
+  const MplusResults r = read_mplus_output(text);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.values.beta_by_occasion[0], (std::vector<double>{-0.215, -0.215, -0.4, -0.215}));
+  EXPECT_TRUE(r.values.coupling_by_occasion[0].empty());
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_NE(r.notes[0].find("the proportional change of y differs by occasion (from -0.4 to "
+                            "-0.215)"),
+            std::string::npos)
+      << r.notes[0];
+  // The expected levels differ from those of one value for all from occasion 4 on.
+  const Trajectory own = trajectory(r.model, r.values, 7);
+  const Trajectory one = trajectory(r.model, values(), 7);
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(own.mean[0][i] == one.mean[0][i], i < 3) << i;
+}
+
+// What an output holds costs nothing more than the model needs: rows no variable of it has and
+// level names without end are passed over.
+TEST(MplusOutput, KeepsWhatTheModelNeedsWhateverTheOutputHolds) {
+  OutputReader reader;
+  reader.text(output(Model(), values(), 5));
+  const std::size_t needed = reader.kept();
+  OutputReader flooded;
+  std::string text = output(Model(), values(), 5);
+  std::string more = " Means\n";
+  for (int k = 0; k < 20000; ++k) more += "    F" + std::to_string(k) + "  1.0 0.1 10.0 0.0\n";
+  for (int k = 0; k < 20000; ++k) more += " L" + std::to_string(k) + "X1 BY\n    A 1.0\n";
+  text.insert(text.find(" Means"), more);
+  flooded.text(text);
+  EXPECT_LE(flooded.kept(), needed + 8);
+  EXPECT_EQ(flooded.end().error, "");
 }
 
 // An output read in blocks of any size, line ends CR LF or not, reads the same.

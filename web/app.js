@@ -552,6 +552,7 @@ $('output-file').addEventListener('change', () => act(async () => {
   $('dynamics-read').textContent =
       `Read from ${file.name}: ${o.said}. ` +
       (o.lacking ? `Not in it: ${o.lacking} (the levels are drawn without bands). ` : '') +
+      o.notes.map((note) => `${note[0].toUpperCase()}${note.slice(1)}. `).join('') +
       `The answers are set to its model ` +
       `(${o.bivariate ? 'bivariate' : 'univariate'}, ${o.occasions} occasions).`;
   answersChanged();

@@ -243,6 +243,13 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_inspect(const char* text, int whole) {
   return g_result.c_str();
 }
 
+namespace {
+ldsgen::OutputReader g_output;
+/// The values of the output read last: where a typed proportional change or coupling is the one
+/// it gave for occasion 1, its values for the later occasions go with it.
+ldsgen::Estimates g_read;
+}  // namespace
+
 /// What the values typed (KEY=VALUE, one to a line) say about the change of the model of the
 /// answers last checked. Returns JSON: the model's keys and their meanings, the values its
 /// starting values give, why a value is refused, those the levels lack, and, when none is
@@ -260,6 +267,12 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
     const std::string why =
         ldsgen::set_estimate(&values, line.substr(0, equals), line.substr(equals + 1));
     if (problem.empty()) problem = why;
+  }
+  for (std::size_t v = 0; v < 2; ++v) {
+    if (values.beta[v] && values.beta[v] == g_read.beta[v])
+      values.beta_by_occasion[v] = g_read.beta_by_occasion[v];
+    if (values.coupling[v] && values.coupling[v] == g_read.coupling[v])
+      values.coupling_by_occasion[v] = g_read.coupling_by_occasion[v];
   }
   const std::vector<std::string> keys = ldsgen::estimate_keys(model);
   std::vector<std::string> meanings, start_keys, start_values;
@@ -287,9 +300,6 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
   return g_result.c_str();
 }
 
-namespace {
-ldsgen::OutputReader g_output;
-}  // namespace
 
 /// Reads an Mplus output a block at a time: the text of each block, then the end.
 EMSCRIPTEN_KEEPALIVE void ldsgen_output_text(const char* block) {
@@ -318,6 +328,8 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_output_end() {
     json.key("values").strings(r.printed);
     json.key("said").string(ldsgen::meanings(m, r.read));
     json.key("lacking").string(ldsgen::meanings(m, ldsgen::lacking(r)));
+    json.key("notes").strings(r.notes);
+    g_read = r.values;
   }
   g_result = json.done();
   return g_result.c_str();
