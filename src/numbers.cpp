@@ -1,7 +1,9 @@
 #include "numbers.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace ldsgen {
 
@@ -69,21 +71,100 @@ bool read_number(std::string_view s, double* value) {
   return true;
 }
 
+namespace {
+
+// An unsigned integer of any size, in 32-bit limbs from the lowest: enough to hold a double's
+// exact value scaled by a power of ten, so that its digits are rounded once, as printf does.
+using Big = std::vector<std::uint32_t>;
+
+void trim(Big* a) {
+  while (!a->empty() && a->back() == 0) a->pop_back();
+}
+
+void multiply(Big* a, std::uint32_t by) {
+  std::uint64_t carry = 0;
+  for (std::uint32_t& limb : *a) {
+    carry += static_cast<std::uint64_t>(limb) * by;
+    limb = static_cast<std::uint32_t>(carry);
+    carry >>= 32;
+  }
+  if (carry > 0) a->push_back(static_cast<std::uint32_t>(carry));
+}
+
+void times_power_of_ten(Big* a, int k) {
+  for (; k >= 9; k -= 9) multiply(a, 1000000000);
+  for (; k > 0; --k) multiply(a, 10);
+}
+
+Big shifted(const Big& a, int bits) {
+  Big out(static_cast<std::size_t>(bits / 32), 0);
+  const int r = bits % 32;
+  std::uint32_t carry = 0;
+  for (std::uint32_t limb : a) {
+    out.push_back(r == 0 ? limb : (limb << r) | carry);
+    carry = r == 0 ? 0 : limb >> (32 - r);
+  }
+  out.push_back(carry);
+  trim(&out);
+  return out;
+}
+
+int compare(const Big& a, const Big& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+void subtract(Big* a, const Big& b) {  // a >= b
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    std::int64_t d = static_cast<std::int64_t>((*a)[i]) - borrow - (i < b.size() ? b[i] : 0);
+    borrow = d < 0;
+    (*a)[i] = static_cast<std::uint32_t>(d + (borrow << 32));
+  }
+  trim(a);
+}
+
+// The value m * 2^e divided by 10^k, rounded to the nearest whole number, ties to even; the
+// quotient is below 2^28.
+std::int64_t scaled(std::uint64_t m, int e, int k) {
+  Big num{static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(m >> 32)}, den{1};
+  trim(&num);
+  times_power_of_ten(k < 0 ? &num : &den, k < 0 ? -k : k);
+  if (e > 0) num = shifted(num, e);
+  if (e < 0) den = shifted(den, -e);
+  std::int64_t q = 0;
+  for (int bit = 27; bit >= 0; --bit) {
+    const Big part = shifted(den, bit);
+    if (compare(num, part) < 0) continue;
+    subtract(&num, part);
+    q |= std::int64_t{1} << bit;
+  }
+  const int half = compare(shifted(num, 1), den);
+  return q + (half > 0 || (half == 0 && q % 2 == 1));
+}
+
+}  // namespace
+
 std::string significant(double v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  if (v == 0) return "0";
+  if (v == 0) return std::signbit(v) ? "-0" : "0";
   const bool negative = v < 0;
   const double a = std::fabs(v);
+  // a = m * 2^e exactly, m a whole number of 53 bits at most.
+  int e = 0;
+  const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(a, &e), 53));
+  e -= 53;
+  // Six digits d.ddddd times 10^exponent: the exponent guessed, then put right by the digits.
   int exponent = decimal_exponent(a);
-  // At least 100000, as the exponent comes from the same powers of ten; 1000000 where the
-  // digits round up to the next power (999999.5).
-  long long digits = std::llround(a / power_of_ten(exponent - 5));
-  if (digits >= 1000000) {
-    digits = std::llround(static_cast<double>(digits) / 10);
-    ++exponent;
+  std::int64_t digits = scaled(m, e, exponent - 5);
+  while (digits >= 1000000 || digits < 100000) {
+    exponent += digits >= 1000000 ? 1 : -1;
+    digits = scaled(m, e, exponent - 5);
   }
-  const std::string d = std::to_string(digits);  // six digits: d.ddddd times 10^exponent
+  const std::string d = std::to_string(digits);
   auto trimmed = [](std::string s) {
     if (s.find('.') == std::string::npos) return s;
     while (s.back() == '0') s.pop_back();

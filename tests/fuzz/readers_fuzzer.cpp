@@ -9,6 +9,7 @@
 #include "data_file.h"
 #include "dynamics.h"
 #include "mplus_output.h"
+#include "numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -30,7 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string svg = ldsgen::dynamics_svg(r.model, r.values, t);
     if (svg.find("nan") != std::string::npos || svg.find("inf\"") != std::string::npos)
       std::abort();
-    ldsgen::trajectory_csv(r.model, t);
+    // Every cell of the table is empty or a number as printf writes it (read back, it is written
+    // the same).
+    const std::string csv = ldsgen::trajectory_csv(r.model, t);
+    for (std::size_t at = csv.find('\n') + 1, end; (end = csv.find_first_of(",\n", at)) !=
+                                                   std::string::npos;
+         at = end + 1) {
+      const std::string cell = csv.substr(at, end - at);
+      double v = 0;
+      if (!cell.empty() && (!ldsgen::read_number(cell, &v) || ldsgen::significant(v) != cell))
+        std::abort();
+    }
   }
   return 0;
 }
