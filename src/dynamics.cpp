@@ -84,7 +84,8 @@ double mean_of(const Coefficients& a, const Estimates& e) {
   return sum;
 }
 
-// The implied standard deviation, if every covariance it takes is known.
+// The implied standard deviation, if every covariance it takes is known; NaN where the implied
+// variance is negative, which estimates that are not positive definite can give.
 std::optional<double> sd_of(const Coefficients& a, const Estimates& e) {
   double sum = 0;
   for (std::size_t f = 0; f < 4; ++f) {
@@ -94,7 +95,7 @@ std::optional<double> sd_of(const Coefficients& a, const Estimates& e) {
       sum += a[f] * a[g] * *e.cov[f][g];
     }
   }
-  return std::sqrt(std::max(sum, 0.0));
+  return sum < 0 ? std::nan("") : std::sqrt(sum);
 }
 
 // A proportional change or coupling of variable v at occasion i: the occasion's own where they
@@ -232,7 +233,8 @@ namespace {
 
 // A number for reading in a sentence: at most 3 significant digits.
 std::string short_number(double v) {
-  if (v == 0 || !std::isfinite(v)) return significant(v);
+  if (v == 0) return "0";  // never -0
+  if (!std::isfinite(v)) return significant(v);
   const double scale = power_of_ten(decimal_exponent(std::fabs(v)) - 2);
   return significant(std::round(v / scale) * scale);
 }
@@ -259,45 +261,55 @@ std::string regime(const Model& m, const Estimates& e) {
     }
     return "The expected level of " + y + " has its equilibrium at " +
            short_number(-slope_y / beta) +
-           " (minus the slope's mean over the proportional "
-           "change) and " +
-           approach(1 + beta, "moves towards it", "moves away from it") + ".";
+           (m.slope(false) ? " (minus the slope's mean over the proportional change)"
+                           : " (with proportional change alone, the level where it is 0)") +
+           " and " + approach(1 + beta, "moves towards it", "moves away from it") + ".";
   }
-  // Two variables: the levels at t+1 are A times those at t plus the slopes' means.
+  // Two variables: the expected change is B times the levels plus the slopes' means, so the
+  // levels at t+1 are I + B times those at t plus the slopes' means.
   const double slope_x = m.slope(true) ? e.mean[kSx].value_or(0) : 0;
   const double by = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
   const double bx = m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0;
   const double gy = m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0;
   const double gx = m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0;
-  const double a11 = 1 + by, a12 = gy, a21 = gx, a22 = 1 + bx;
-  const double trace = a11 + a22, det = a11 * a22 - a12 * a21;
+  const double trace = by + bx, det = by * bx - gy * gx;
   const double disc = trace * trace / 4 - det;
-  std::string words = "The change matrix has ";
-  // (A - I) e = -slopes: the equilibrium, where the expected change is 0.
-  const double b_det = by * bx - gy * gx;
+  std::string words = "The change matrix B has ";
+  // B e = -slopes: the equilibrium, where the expected change is 0.
   std::string at;
-  if (b_det != 0) {
-    const double ey = -(bx * slope_y - gy * slope_x) / b_det;
-    const double ex = -(by * slope_x - gx * slope_y) / b_det;
+  if (det != 0) {
+    const double ey = -(bx * slope_y - gy * slope_x) / det;
+    const double ex = -(by * slope_x - gx * slope_y) / det;
     at = " (" + y + " " + short_number(ey) + ", " + m.x_name + " " + short_number(ex) + ")";
   }
+  const std::string transition = ", and the transition matrix I + B, from one occasion to the next, ";
   if (disc < 0) {
-    const double modulus = std::sqrt(det);
-    words += "complex eigenvalues of size " + short_number(modulus) + ": the levels spiral ";
+    const double re = trace / 2, im = std::sqrt(-disc);
+    const double modulus = std::sqrt((1 + re) * (1 + re) + im * im);
+    words += "complex eigenvalues " + short_number(re) + " \u00b1 " + short_number(im) + "i" +
+             transition + "has complex eigenvalues of size " + short_number(modulus) +
+             ": the levels spiral ";
     words += modulus < 1   ? "towards the equilibrium" + at + ", oscillating as they settle."
              : modulus > 1 ? "away from the equilibrium" + at + ", oscillating ever more."
                            : "around the equilibrium" + at + " without settling.";
     return words;
   }
-  const double l1 = trace / 2 + std::sqrt(disc), l2 = trace / 2 - std::sqrt(disc);
-  words += "eigenvalues " + short_number(l1) + " and " + short_number(l2) + ": ";
+  const double m1 = trace / 2 + std::sqrt(disc), m2 = trace / 2 - std::sqrt(disc);
+  const double l1 = 1 + m1, l2 = 1 + m2;
+  words += "eigenvalues " + short_number(m1) + " and " + short_number(m2) + transition + "has " +
+           short_number(l1) + " and " + short_number(l2) + ": ";
   const bool in1 = std::fabs(l1) < 1, in2 = std::fabs(l2) < 1;
   const bool out1 = std::fabs(l1) > 1, out2 = std::fabs(l2) > 1;
   const bool flips = l1 < 0 || l2 < 0;
-  if (b_det == 0) {
-    words +=
-        "there is no single equilibrium; along one direction the levels keep the change "
-        "they have.";
+  if (det == 0) {
+    // One eigenvalue of B is 0: the other says what happens along its own direction.
+    const double other = 1 + (m1 == 0 ? m2 : m1);
+    const char* osc = other < 0 ? ", oscillating" : "";
+    words += "there is no single equilibrium; along one direction the levels keep the change "
+             "they have, and along the other they ";
+    words += std::fabs(other) < 1   ? std::string("settle") + osc + "."
+             : std::fabs(other) > 1 ? std::string("grow without bound") + osc + "."
+                                    : std::string("keep it too.");
   } else if (in1 && in2) {
     words += "the levels settle towards the equilibrium" + at +
              (flips ? ", oscillating." : " steadily.");
@@ -314,6 +326,38 @@ std::string regime(const Model& m, const Estimates& e) {
   return words;
 }
 
+std::string covariance_warning(const Model& m, const Estimates& e) {
+  // Positive definite when every pivot of its Cholesky factorization is positive.
+  std::vector<std::size_t> present;
+  for (std::size_t f = 0; f < 4; ++f)
+    if (has_factor(m, static_cast<int>(f))) present.push_back(f);
+  const std::size_t n = present.size();
+  std::vector<double> a(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::optional<double>& c = e.cov[present[i]][present[j]];
+      if (!c) return "";
+      a[i * n + j] = *c;
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t p = 0; p < k; ++p) a[k * n + k] -= a[k * n + p] * a[k * n + p];
+    if (!(a[k * n + k] > 0)) {
+      return "the estimated covariance matrix of the initial levels and slopes is not positive "
+             "definite (" +
+             factor_words(m, static_cast<int>(present[k])) +
+             " has no variance of its own left): the bands are left out where an implied "
+             "variance is negative";
+    }
+    a[k * n + k] = std::sqrt(a[k * n + k]);
+    for (std::size_t i = k + 1; i < n; ++i) {
+      for (std::size_t p = 0; p < k; ++p) a[i * n + k] -= a[i * n + p] * a[k * n + p];
+      a[i * n + k] /= a[k * n + k];
+    }
+  }
+  return "";
+}
+
 std::string trajectory_csv(const Model& m, const Trajectory& t) {
   const bool bivariate = m.kind == ModelKind::Bivariate;
   std::string csv = "occasion," + m.y_name + "," + m.y_name + "_lower," + m.y_name + "_upper";
@@ -324,7 +368,7 @@ std::string trajectory_csv(const Model& m, const Trajectory& t) {
     for (std::size_t v = 0; v < (bivariate ? 2u : 1u); ++v) {
       const double mean = t.mean[v][i];
       csv += "," + significant(mean);
-      if (t.sd[v].empty()) {
+      if (t.sd[v].empty() || std::isnan(t.sd[v][i])) {
         csv += ",,";
       } else {
         csv += "," + significant(mean - t.sd[v][i]) + "," + significant(mean + t.sd[v][i]);
@@ -438,7 +482,7 @@ std::size_t drawable(const Trajectory& t) {
   std::size_t n = t.mean[0].size();
   for (std::size_t v = 0; v < 2; ++v) {
     for (std::size_t i = 0; i < std::min(n, t.mean[v].size()); ++i) {
-      const double sd = t.sd[v].empty() ? 0 : t.sd[v][i];
+      const double sd = t.sd[v].empty() || std::isnan(t.sd[v][i]) ? 0 : t.sd[v][i];
       const double m = t.mean[v][i];
       if (!(std::fabs(m) + sd <= kLargest)) n = i;
     }
@@ -485,16 +529,28 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
   for (std::size_t v = 0; v < variables && n > 0; ++v) {
     const char* kind = v == 0 ? "y" : "x";
     if (!t.sd[v].empty()) {
-      // Along the upper edge and back along the lower one.
-      std::vector<double> xs(occasions), ys(n);
-      for (std::size_t i = 0; i < n; ++i) ys[i] = t.mean[v][i] + t.sd[v][i];
-      for (std::size_t i = n; i-- > 0;) {
-        xs.push_back(occasions[i]);
-        ys.push_back(t.mean[v][i] - t.sd[v][i]);
+      // Along the upper edge and back along the lower one, for each run of occasions whose
+      // implied variance is not negative.
+      std::string d;
+      for (std::size_t a = 0, b; a < n; a = b) {
+        while (a < n && std::isnan(t.sd[v][a])) ++a;
+        for (b = a; b < n && !std::isnan(t.sd[v][b]);) ++b;
+        if (a == b) continue;
+        std::vector<double> xs, ys;
+        for (std::size_t i = a; i < b; ++i) {
+          xs.push_back(occasions[i]);
+          ys.push_back(t.mean[v][i] + t.sd[v][i]);
+        }
+        for (std::size_t i = b; i-- > a;) {
+          xs.push_back(occasions[i]);
+          ys.push_back(t.mean[v][i] - t.sd[v][i]);
+        }
+        d += (d.empty() ? "" : " ") + polyline(levels, xs, ys, xs.size()) + " Z";
       }
-      svg.add("<path class=\"band " + std::string(kind) + "\" d=\"" +
-              polyline(levels, xs, ys, 2 * n) + " Z\" fill=\"" + (v == 0 ? "#9bbbd9" : "#e3b58f") +
-              "\" fill-opacity=\"0.45\" stroke=\"none\"/>");
+      if (!d.empty()) {
+        svg.add("<path class=\"band " + std::string(kind) + "\" d=\"" + d + "\" fill=\"" +
+                (v == 0 ? "#9bbbd9" : "#e3b58f") + "\" fill-opacity=\"0.45\" stroke=\"none\"/>");
+      }
     }
     svg.add("<path class=\"mean " + std::string(kind) + "\" d=\"" +
             polyline(levels, occasions, t.mean[v], n) + "\" fill=\"none\" stroke=\"" +

@@ -61,7 +61,8 @@ std::string dynamics_count_problem(std::int64_t occasions);
 /// each where the variances it takes are known.
 struct Trajectory {
   std::array<std::vector<double>, 2> mean;
-  std::array<std::vector<double>, 2> sd;  // empty when unknown
+  /// Empty when unknown; NaN at an occasion whose implied variance is negative.
+  std::array<std::vector<double>, 2> sd;
 };
 Trajectory trajectory(const Model& model, const Estimates& values, std::int64_t occasions);
 
@@ -69,8 +70,13 @@ Trajectory trajectory(const Model& model, const Estimates& values, std::int64_t 
 /// matrix for two variables.
 std::string regime(const Model& model, const Estimates& values);
 
+/// What to know of the covariances given: that they are not positive definite, so that some
+/// implied variances may be negative and their bands are left out; empty when nothing is amiss
+/// or some are unknown.
+std::string covariance_warning(const Model& model, const Estimates& values);
+
 /// The trajectory table: occasion, then each variable's mean, lower and upper, in 6 significant
-/// digits, lower and upper empty where the variances are unknown.
+/// digits, lower and upper empty where the variances are unknown or the implied one negative.
 std::string trajectory_csv(const Model& model, const Trajectory& t);
 
 /// The figure: the expected trajectories, and for two variables the vector field under them.

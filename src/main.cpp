@@ -125,6 +125,8 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
               << (occasions ? "" : ": give fewer with -n") << '\n';
     return 1;
   }
+  if (const std::string warning = ldsgen::covariance_warning(r.model, r.values); !warning.empty())
+    std::cerr << "ldsgen: warning: " << shown << ": " << warning << '\n';
   const ldsgen::Trajectory t = ldsgen::trajectory(r.model, r.values, count);
   if (svg_name && store_svg(*svg_name, ldsgen::dynamics_svg(r.model, r.values, t)) != 0) return 1;
   ldsgen::binary_output();

@@ -94,6 +94,11 @@ TEST(Dynamics, SaysWhereAndHowTheLevelsSettle) {
        "proportional change) and moves away from it "
        "steadily."},
       {uni, {{"mean-sy", "1"}, {"beta-y", "-2.5"}}, "moves away from it, oscillating."},
+      // Proportional change alone has no slope to speak of.
+      {with_options({{"change", "proportional"}}),
+       {{"beta-y", "-0.2"}},
+       "has its equilibrium at 0 (with proportional change alone, the level where it is 0) and "
+       "moves towards it steadily."},
       {uni, {{"mean-sy", "1"}, {"beta-y", "-2"}}, "oscillates around it with the same size"},
       {uni, {{"mean-sy", "2"}, {"beta-y", "0"}}, "changes by 2 each occasion: a straight line."},
       {uni, {{"mean-sy", "0"}, {"beta-y", "0"}}, "stays at its initial level."},
@@ -104,7 +109,9 @@ TEST(Dynamics, SaysWhereAndHowTheLevelsSettle) {
         {"beta-x", "-0.5"},
         {"coupling-x-to-y", "0"},
         {"coupling-y-to-x", "0"}},
-       "eigenvalues 0.8 and 0.5: the levels settle towards the equilibrium (y 10, x 6) steadily."},
+       "The change matrix B has eigenvalues -0.2 and -0.5, and the transition matrix I + B, from "
+       "one occasion to the next, has 0.8 and 0.5: the levels settle towards the equilibrium "
+       "(y 10, x 6) steadily."},
       {bi,
        {{"mean-sy", "1"},
         {"beta-y", "-0.2"},
@@ -144,7 +151,59 @@ TEST(Dynamics, SaysWhereAndHowTheLevelsSettle) {
         {"beta-x", "-0.5"},
         {"coupling-x-to-y", "0"},
         {"coupling-y-to-x", "0"}},
-       "eigenvalues 0.5 and -1: along one direction the levels neither settle nor move away"},
+       "has 0.5 and -1: along one direction the levels neither settle nor move away"},
+      // A singular change matrix: the other direction still says what the levels do.
+      {bi,
+       {{"mean-sy", "1"},
+        {"beta-y", "0.05"},
+        {"mean-sx", "1"},
+        {"beta-x", "0.1"},
+        {"coupling-x-to-y", "0.05"},
+        {"coupling-y-to-x", "0.1"}},
+       "B has eigenvalues 0.15 and 0, and the transition matrix I + B, from one occasion to the "
+       "next, has 1.15 and 1: there is no single equilibrium; along one direction the levels keep "
+       "the change they have, and along the other they grow without bound."},
+      {bi,
+       {{"mean-sy", "1"},
+        {"beta-y", "-0.1"},
+        {"mean-sx", "1"},
+        {"beta-x", "-0.1"},
+        {"coupling-x-to-y", "0.1"},
+        {"coupling-y-to-x", "0.1"}},
+       "and along the other they settle."},
+      {bi,
+       {{"mean-sy", "1"},
+        {"beta-y", "-0.1"},
+        {"mean-sx", "1"},
+        {"beta-x", "-0.1"},
+        {"coupling-x-to-y", "0.1"},
+        {"coupling-y-to-x", "0.1"}},
+       "B has eigenvalues 0 and -0.2"},
+      {bi,
+       {{"mean-sy", "1"},
+        {"beta-y", "-1.5"},
+        {"mean-sx", "1"},
+        {"beta-x", "-1.5"},
+        {"coupling-x-to-y", "1.5"},
+        {"coupling-y-to-x", "1.5"}},
+       "and along the other they grow without bound, oscillating."},
+      {bi,
+       {{"mean-sy", "1"},
+        {"beta-y", "-1"},
+        {"mean-sx", "1"},
+        {"beta-x", "-1"},
+        {"coupling-x-to-y", "1"},
+        {"coupling-y-to-x", "1"}},
+       "and along the other they keep it too."},
+      {bi,
+       {{"mean-sy", "1"},
+        {"beta-y", "-0.2"},
+        {"mean-sx", "1"},
+        {"beta-x", "-0.2"},
+        {"coupling-x-to-y", "-0.5"},
+        {"coupling-y-to-x", "0.5"}},
+       "B has complex eigenvalues -0.2 \u00b1 0.5i, and the transition matrix I + B, from one "
+       "occasion to the next, has complex eigenvalues of size 0.943"},
   };
   for (const auto& c : cases) {
     Estimates e;
@@ -152,6 +211,36 @@ TEST(Dynamics, SaysWhereAndHowTheLevelsSettle) {
     const std::string words = regime(c.model, e);
     EXPECT_NE(words.find(c.says), std::string::npos) << words;
   }
+}
+
+// Estimates that are not positive definite are said to be so, and a level whose implied
+// variance is negative gets no band (empty cells), never one of width 0.
+TEST(Dynamics, ANegativeImpliedVarianceGetsNoBand) {
+  const Model constant = with_options({{"change", "constant"}});
+  const Estimates wrong = typed({{"mean-y0", "10"},
+                                 {"mean-sy", "1"},
+                                 {"var-y0", "1"},
+                                 {"var-sy", "-0.4"},
+                                 {"cov-y0-sy", "0"}});
+  EXPECT_EQ(covariance_warning(constant, wrong),
+            "the estimated covariance matrix of the initial levels and slopes is not positive "
+            "definite (the slope of y has no variance of its own left): the bands are left out "
+            "where an implied variance is negative");
+  // var(level at occasion i) = 1 - 0.4 (i - 1)^2: positive at occasions 1 and 2 only.
+  const Trajectory t = trajectory(constant, wrong, 4);
+  EXPECT_EQ(trajectory_csv(constant, t),
+            "occasion,y,y_lower,y_upper\n1,10,9,11\n2,11,10.2254,11.7746\n3,12,,\n4,13,,\n");
+  const std::string svg = dynamics_svg(constant, wrong, t);
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_NE(svg.find("class=\"band y\""), std::string::npos);
+  // Positive definite, or not all known: nothing to say.
+  EXPECT_EQ(covariance_warning(constant, typed({{"var-y0", "1"}, {"var-sy", "0.4"},
+                                                {"cov-y0-sy", "0.1"}})),
+            "");
+  EXPECT_EQ(covariance_warning(constant, typed({{"var-y0", "1"}, {"var-sy", "-0.4"}})), "");
+  EXPECT_NE(covariance_warning(constant, typed({{"var-y0", "1"}, {"var-sy", "1"},
+                                                {"cov-y0-sy", "1"}})),
+            "");
 }
 
 TEST(Dynamics, TheTableHasTheStemsAndSixSignificantDigits) {

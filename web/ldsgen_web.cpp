@@ -292,7 +292,9 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
   if (problem.empty()) problem = ldsgen::dynamics_count_problem(g_answers.occasions);
   if (missing.empty() && problem.empty() && g_answers.ok) {
     const ldsgen::Trajectory t = ldsgen::trajectory(model, values, g_answers.occasions);
-    json.key("regime").string(ldsgen::regime(model, values));
+    const std::string warning = ldsgen::covariance_warning(model, values);
+    json.key("regime").string(ldsgen::regime(model, values) +
+                              (warning.empty() ? "" : " Note: " + warning + "."));
     json.key("csv").string(ldsgen::trajectory_csv(model, t));
     json.key("svg").string(ldsgen::dynamics_svg(model, values, t));
   }
