@@ -166,6 +166,15 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--draw draws an existing script and takes no answers";
   if (line.dynamics && (line.script || line.model || line.data || line.lavaan))
     line.error = "--dynamics reads an existing Mplus output and takes no answers but -n";
+  const bool model_options = line.y_name || line.x_name || line.change || line.y_change ||
+                             line.x_change || line.coupling || line.columns || line.id ||
+                             line.missing || !line.starts.empty();
+  if (line.error.empty() && line.draw && model_options)
+    line.error = "--draw draws the model its script states and takes no model options";
+  if (line.error.empty() && line.dynamics && model_options)
+    line.error = "--dynamics reads the model from the output and takes no model options";
+  if (line.error.empty() && line.id && !line.columns)
+    line.error = "--id names one of the data file's columns: give them all with --columns";
   if (line.error.empty()) line.error = read_variant(&line);
   return line;
 }

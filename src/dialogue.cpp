@@ -177,6 +177,12 @@ int Dialogue::run(const DialogueSetup& setup) {
                               &script_name_)) {
       return input_ended("script file name");
     }
+    if (const std::string problem = setup.reserved ? setup.reserved(script_name_) : "";
+        !problem.empty()) {
+      if (setup.script) return usage_error(problem);
+      refuse(problem + "; give another name");
+      continue;
+    }
     OpenedScript opened = setup.create(script_name_);
     for (const std::string& note : opened.notes) refuse(note);
     if (opened.status == OpenedScript::kOpened) {

@@ -72,6 +72,9 @@ struct DialogueSetup {
   DiagramReader* diagram = nullptr;  // where every line of the script also goes, if anywhere
   ReadData read_data;                // none: the data file is not checked
   TakenAnswers* taken = nullptr;     // where the answers go once the script is stored
+  /// Why a script name is refused as the place of another file written with it; none: no name
+  /// is.
+  std::function<std::string(const std::string& name)> reserved;
 };
 
 /// Asks the questions on `out`, reads the answers from `in`, writes the script to the file that

@@ -25,11 +25,12 @@ struct Beside {
   const char* what;  // "diagram file"
   const char* not_ours;
   ldsgen::OpenedScript (*open)(const std::string& name);
+  bool svg;
 };
 const Beside kSvg{"diagram file", "it is not a diagram ldsgen drew, and is left as it is",
-                  ldsgen::open_svg_file};
+                  ldsgen::open_svg_file, true};
 const Beside kLavaan{"R script", "it is not an R script ldsgen wrote, and is left as it is",
-                     ldsgen::open_lavaan_file};
+                     ldsgen::open_lavaan_file, false};
 
 // Why a file beside the script could not be opened.
 std::string not_opened(const Beside& kind, const std::string& name,
@@ -159,6 +160,10 @@ int main(int argc, char** argv) {
         std::cerr << "ldsgen: " << printable(n.problem) << '\n' << ldsgen::kTryHelp << '\n';
         return 2;
       }
+      if (const std::string problem = ldsgen::dynamics_count_problem(n.value); !problem.empty()) {
+        std::cerr << "ldsgen: " << problem << '\n' << ldsgen::kTryHelp << '\n';
+        return 2;
+      }
       occasions = n.value;
     }
     return dynamics(*line.dynamics, line.svg, occasions, line.quiet);
@@ -176,16 +181,34 @@ int main(int argc, char** argv) {
   setup.read_data = ldsgen::read_data_beginning;
   ldsgen::DiagramReader diagram;
   ldsgen::TakenAnswers taken;
-  // A name for a file beside the script that can't be taken is refused before any question.
+  // A name for a file beside the script that can't be taken is refused before any question, as
+  // are two files at one place: the second would replace the first.
+  std::vector<std::pair<std::string, const Beside*>> outputs;  // by identity
   for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg}, {&kLavaan, &line.lavaan}}) {
     if (!*name) continue;
-    ldsgen::OpenedScript check = kind->open(**name);
+    ldsgen::OpenedScript check = ldsgen::check_output_file(**name, kind->svg);
     if (check.status != ldsgen::OpenedScript::kOpened) {
       std::cerr << "ldsgen: " << not_opened(*kind, **name, check) << '\n'
                 << ldsgen::kTryHelp << '\n';
       return 2;
     }
+    const std::string identity = ldsgen::file_identity(**name);
+    if (!outputs.empty() && outputs[0].first == identity) {
+      std::cerr << "ldsgen: the diagram file and the R script would be one file, '"
+                << printable(**name) << "': give them names of their own\n"
+                << ldsgen::kTryHelp << '\n';
+      return 2;
+    }
+    outputs.emplace_back(identity, kind);
   }
+  setup.reserved = [&outputs](const std::string& script) -> std::string {
+    const std::string identity = ldsgen::file_identity(script);
+    for (const auto& [taken, kind] : outputs)
+      if (taken == identity)
+        return "'" + printable(script) + "' is where the " + kind->what +
+               " goes: the script needs a name of its own";
+    return "";
+  };
   if (line.svg) setup.diagram = &diagram;
   setup.taken = &taken;
   const std::unique_ptr<std::streambuf> console = ldsgen::console_input();

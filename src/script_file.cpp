@@ -306,6 +306,15 @@ bool leads_to_device(const std::string& name) {
 std::string resolve_links(const std::string& name) {
   return name;
 }
+// Windows names a file in any case, through "." and "..": its full path in lower case.
+std::string identity(const std::string& name) {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetFullPathNameW(wide(name).c_str(), 32768, path.data(), nullptr);
+  if (n == 0 || n >= 32768) return name;
+  path.resize(n);
+  CharLowerBuffW(path.data(), n);
+  return utf8(path);
+}
 int file_mode(const StatBuf&) {
   return 0;
 }
@@ -433,6 +442,21 @@ std::string resolve_links(const std::string& name) {
   return path;
 }
 
+// A file is its device and its number, through every link and name; one not there yet, its
+// folder's and its own name.
+std::string identity(const std::string& name) {
+  const std::string target = resolve_links(name);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0)
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  if (stat(folder.c_str(), &st) == 0)
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" +
+           target.substr(slash + 1);
+  return target;
+}
+
 int file_mode(const StatBuf& st) {
   return st.st_mode & 07777;
 }
@@ -557,10 +581,11 @@ bool read_prefix(const std::string& path, std::size_t most, std::string* text, b
   return true;
 }
 
-// Reads the start of an existing file for the guard. False, with errno set, if it can't be read.
+// Reads the start of an existing file for the guard. False, with errno set, if it can't be
+// opened or read: a file that fails to be read is never taken for an empty one.
 bool read_start(const std::string& path, std::string* start) {
   bool whole = false, failed = false;
-  return read_prefix(path, std::max(kScriptStart, kSvgStart), start, &whole, &failed);
+  return read_prefix(path, std::max(kScriptStart, kSvgStart), start, &whole, &failed) && !failed;
 }
 
 // Reached only when the disk fails fsync or close, or a rename fails for another reason than a
@@ -616,11 +641,13 @@ class TempScript : public ScriptFile {
     bool placed = !existed_ && place(temp_, target_);
     if (!placed && (existed_ || errno == EEXIST)) {
       std::string start;
-      placed = !(read_start(target_, &start) && !kind_.ours(start));
-      if (placed) {
-        placed = replace(temp_, target_);
+      if (read_start(target_, &start)) {
+        placed = kind_.ours(start) && replace(temp_, target_);
+        if (!kind_.ours(start)) errno = EEXIST;
+      } else if (errno == ENOENT) {
+        placed = place(temp_, target_);  // gone meanwhile: the name is free again
       } else {
-        errno = EEXIST;
+        return failed_because(why);  // a file that can't be read is left as it is
       }
     }
     if (placed) forget_temp();
@@ -728,6 +755,36 @@ OpenedScript open_output(const std::string& name, Kind kind) {
 }
 
 }  // namespace
+
+OpenedScript check_output_file(const std::string& name, bool svg) {
+  const Kind kind = svg ? kSvg : kLavaan;
+  OpenedScript result;
+  // A device or a pipe is not opened to be checked: a pipe would wait for its reader.
+  if (leads_to_device(name)) {
+    result.status = writable(name) ? OpenedScript::kOpened : OpenedScript::kFailed;
+    if (result.status == OpenedScript::kFailed) result.why = reason();
+    return result;
+  }
+  const std::string target = resolve_links(name);
+  StatBuf st{};
+  std::string start;
+  if (stat_file(target, &st) != 0) {
+    if (errno != ENOENT) return failed();
+    // Not there: its folder must take a new file.
+    if (!writable(folder_of(target))) return failed();
+  } else if (!read_start(target, &start) || !writable(target)) {
+    return failed();
+  } else if (!kind.ours(start)) {
+    result.status = OpenedScript::kNotAScript;
+    return result;
+  }
+  result.status = OpenedScript::kOpened;
+  return result;
+}
+
+std::string file_identity(const std::string& name) {
+  return identity(name);
+}
 
 OpenedScript open_script_file(const std::string& name) {
   return open_output(name, kScript);

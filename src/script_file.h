@@ -25,6 +25,13 @@ OpenedScript open_svg_file(const std::string& name);
 /// text file, as a script has.
 OpenedScript open_lavaan_file(const std::string& name);
 
+/// Whether an SVG (or else an R script) could be stored under `name`, without opening it or
+/// making anything: kOpened (with no file) when it could, kNotAScript or kFailed as opening says.
+OpenedScript check_output_file(const std::string& name, bool svg);
+
+/// What a name leads to, the same for every name of one file (through links, "./", "..").
+std::string file_identity(const std::string& name);
+
 /// The beginning of the data file at `path`, for the check of the data against the script: none
 /// for a file that is not there or is a device, the reason for one that can't be read.
 DataBeginning read_data_beginning(const std::string& path);

@@ -167,6 +167,11 @@ expect 0 "" out.inp univariate_3.inp
 
 # The command line: answers as options are not asked, and give the dialogue's script.
 # with NAME INPUT ARGS...: runs the program with these arguments; sets status, out, err.
+# fresh NAME: a clean folder for a case whose runs the case makes itself.
+fresh() {
+  case_name=$1
+  rm -rf "$work/run" && mkdir "$work/run" && cd "$work/run" || exit 1
+}
 with() {
   case_name=$1
   rm -rf "$work/run" && mkdir "$work/run" && cd "$work/run" || exit 1
@@ -306,7 +311,7 @@ grep -q '^5,[0-9.]*,,$' stdout || fail "bands without variances: $(tail -1 stdou
 with "--dynamics with a count that is not one" '' --dynamics=r.out -n 1.5
 expect 2 '"1.5" is not a whole number of occasions'
 with "--dynamics of more occasions than it draws" '' --dynamics="$golden/univariate_5.out" -n 100001
-expect 1 "the expected levels are worked out for at most 100000 occasions, not 100001"
+expect 2 "the expected levels are worked out for at most 100000 occasions, not 100001"
 with "--dynamics of an output that claims too many occasions" '' --dynamics=many.out
 sed 's/^ LY5      BY/ LY2000000000 BY/' "$golden/univariate_5.out" >many.out
 "${program[@]}" --dynamics=many.out -q >stdout 2>stderr
@@ -314,6 +319,57 @@ status=$?
 expect 1 "not 2000000000: give fewer with -n"
 with "--dynamics takes no answers" '' --dynamics=r.out -m bi
 expect 2 "dynamics reads an existing Mplus output and takes no answers but -n"
+
+# Options that would be ignored, and outputs that would overwrite each other, are refused before
+# anything is made.
+for options in "--dynamics=r.out --y-name=a" "--draw=s.inp --coupling=none" \
+  "--dynamics=r.out --start=1=0.1"; do
+  # shellcheck disable=SC2086
+  with "refused: $options" '' $options
+  expect 2 "takes no model options"
+done
+with "refused: --id without --columns" '' -m uni -d d.dat -n 3 --id=id s.inp
+expect 2 "--id names one of the data file's columns: give them all with --columns"
+only_files
+for outputs in "--svg=x --lavaan=x" "--svg=x --lavaan=./x" "--lavaan=s.inp" "--svg=./s.inp" \
+  "--svg=link --lavaan=target"; do
+  fresh "two files at one place: $outputs"
+  [[ $outputs == *link* ]] && ln -s target link
+  # shellcheck disable=SC2086
+  "${program[@]}" $outputs -m uni -d d.dat -n 3 s.inp </dev/null >stdout 2>stderr
+  status=$?
+  expect 2 "one file\|goes: the script needs a name of its own"
+  [[ $outputs == *link* ]] && rm link
+  only_files
+done
+# A FIFO is not opened to be checked, which would take its reader: the diagram reaches it.
+if [ "$eol" = lf ]; then
+  fresh "--svg to a FIFO"
+  mkfifo p
+  cat p >got.svg &
+  timeout 20 "${program[@]}" --svg=p -m uni -d d.dat -n 3 -q s.inp </dev/null >stdout 2>stderr
+  status=$?
+  wait
+  expect 0 ""
+  cmp -s got.svg "$golden/univariate_3.svg" || fail "the FIFO got $(head -c 100 got.svg)"
+fi
+# A file that fails to be read is not taken for an empty one, which may be replaced.
+if [ -n "${LDSGEN_FAILING_READ:-}" ]; then
+  fresh "a file that can't be read is left as it is"
+  printf '1 2 3\n' >s.inp
+  LD_PRELOAD=$LDSGEN_FAILING_READ LDSGEN_FAIL_READ=/s.inp "${program[@]}" -m uni -d s.inp -n 3 \
+    s.inp </dev/null >stdout 2>stderr
+  status=$?
+  expect 2 "cannot create script file 's.inp': Input/output error"
+  [ "$(cat s.inp)" = "1 2 3" ] || fail "s.inp changed"
+  only_files s.inp
+fi
+fresh "a typed script name where the R script goes is asked again"
+printf '%b' 'm.R\ns.inp\n0\nd.dat\n3\n' | timeout 60 "${program[@]}" --lavaan=m.R -q \
+  >stdout 2>stderr
+status=$?
+expect 0 "'m.R' is where the R script goes: the script needs a name of its own; give another name"
+only_files m.R s.inp
 
 # The R script beside the script: written from the same answers, and only over one of ours.
 with "--lavaan writes the R script" '' -m uni -d d.dat -n 3 --lavaan=s.R s.inp
