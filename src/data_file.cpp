@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "numbers.h"
 
@@ -68,6 +70,15 @@ std::vector<std::string> header_names(std::string_view line) {
 
 // The values researchers write for a missing one.
 constexpr double kCodes[] = {-99999, -9999, -999, -99, 99, 999, 9999, 99999};
+
+// A value as a warning quotes it: its first 20 bytes at most, cut between whole characters.
+std::string quoted(std::string_view value) {
+  constexpr std::size_t kLongest = 20;
+  if (value.size() <= kLongest) return std::string(value);
+  std::size_t end = kLongest;
+  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+  return std::string(value.substr(0, end)) + "...";
+}
 
 std::string count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -138,7 +149,7 @@ void Checker::line(std::size_t at, std::string_view text) {
     if (is_number(v)) {
       columns_[k].push_back(number(v));
     } else if (odd_.count++ == 0) {
-      odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + std::string(v) + "'"};
+      odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + quoted(v) + "'"};
     }
   }
 }
@@ -146,7 +157,7 @@ void Checker::line(std::size_t at, std::string_view text) {
 void Checker::header_warning(const std::vector<std::string_view>& values) {
   std::string names;
   for (std::size_t k = 0; k < values.size() && k < 4; ++k)
-    names += (k > 0 ? " " : "") + std::string(values[k]);
+    names += (k > 0 ? " " : "") + quoted(values[k]);
   if (values.size() > 4) names += " ...";
   sample_.warnings.push_back("line 1 holds names, not numbers (" + names +
                              "): a header line, which Mplus would read as data; remove it");
@@ -229,8 +240,22 @@ DataSample check_data(const DataBeginning& data, const Model& model, std::int64_
     sample.warnings.push_back("the data file can't be read, so it was not checked: " + data.why);
     return sample;
   }
-  Checker checker(model, occasions);
   std::string_view text = std::string_view(data.text).substr(0, kDataBytes);
+  // Text files hold no NUL bytes, and data files have lines of values, not one of a mebibyte.
+  const std::size_t nul = text.find('\0');
+  const bool long_line = !data.whole && text.size() == kDataBytes &&
+                         text.find('\n') == std::string_view::npos;
+  if (nul != std::string_view::npos || long_line) {
+    DataSample sample;
+    sample.warnings.push_back(
+        "the data file does not look like a text data file (" +
+        (long_line ? std::string("its first line is longer than a mebibyte")
+                   : "line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
+                         " holds a NUL byte") +
+        "), so it was not checked");
+    return sample;
+  }
+  Checker checker(model, occasions);
   for (std::size_t at = 1; at <= kDataLines && !text.empty(); ++at) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos && !data.whole) break;  // a line cut short
@@ -252,25 +277,35 @@ std::string data_path(std::string_view script, std::string_view data) {
 
 namespace {
 
+// The names given so far, in lower case as Mplus compares them, and for each name shortened to
+// fit, the number to try next after it: each proposal costs a few steps however many columns
+// share their first characters.
+struct Taken {
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, int> next;
+  void add(const std::string& name) { names.insert(lower_case(name)); }
+};
+
 // A name Mplus takes, made of a header's name: letters, digits and _, from a letter, at most 8,
 // and not one already taken (in any case); a number at its end where it would be.
-std::string short_name(std::string_view header, const std::vector<std::string>& taken,
-                       const Model& model, std::int64_t occasions) {
+std::string short_name(std::string_view header, Taken* taken, const Model& model,
+                       std::int64_t occasions) {
   std::string name;
   for (char c : header)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_') name += c;
   if (name.empty() || is_digit(name.front()) || name.front() == '_') name = "v" + name;
   name.resize(std::min<std::size_t>(name.size(), 8));
   auto used = [&](const std::string& n) {
-    return !observed_match(model, n, occasions).empty() ||
-           std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& t) { return same_name(t, n); });
+    return !observed_match(model, n, occasions).empty() || taken->names.count(lower_case(n)) > 0;
   };
-  for (int k = 2; used(name); ++k) {
+  if (!used(name)) return name;
+  const std::string base = name;
+  int& k = taken->next.try_emplace(lower_case(base), 2).first->second;
+  for (;; ++k) {
     const std::string suffix = std::to_string(k);
-    name = name.substr(0, std::min(name.size(), 8 - suffix.size())) + suffix;
+    name = base.substr(0, std::min(base.size(), 8 - suffix.size())) + suffix;
+    if (!used(name)) return name;
   }
-  return name;
 }
 
 bool names_an_id(std::string_view header) {
@@ -286,9 +321,9 @@ std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Mode
   const std::int64_t observed = observed_count(model, occasions);
   const std::size_t width = sample.rows.empty() ? 0 : sample.rows.front().size();
   std::vector<ProposedColumn> columns(std::max(width, sample.columns));
-  std::vector<std::string> taken;
+  Taken taken;
   auto unused = [&](std::size_t k, const std::string& name) {
-    columns[k] = {ProposedColumn::kUnused, short_name(name, taken, model, occasions)};
+    columns[k] = {ProposedColumn::kUnused, short_name(name, &taken, model, occasions)};
   };
   if (sample.header) {
     bool id = false;
@@ -303,7 +338,7 @@ std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Mode
         columns[k].role = ProposedColumn::kId;
         id = true;
       }
-      taken.push_back(columns[k].name);
+      taken.add(columns[k].name);
     }
     return columns;
   }
@@ -319,7 +354,7 @@ std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Mode
     } else {
       unused(at, "v" + std::to_string(k + 1));
     }
-    taken.push_back(columns[at].name);
+    taken.add(columns[at].name);
   }
   return columns;
 }

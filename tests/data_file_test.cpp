@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "script.h"
 #include "svg.h"
 #include "test_support.h"
@@ -103,8 +105,54 @@ TEST(DataFile, OnlyTheBeginningIsRead) {
   std::string lines;
   for (int k = 0; k < 1000; ++k) lines += "1 2 3\n";
   EXPECT_EQ(check_data(read(lines + "1 2\n", false), Model(), 3).warnings.size(), 0u);
-  std::string long_lines(kDataBytes - 4, '1');
-  EXPECT_EQ(check_data(read(long_lines + " 2 3\n", false), Model(), 3).warnings.size(), 0u);
+}
+
+// What is no text data file is said to be none, and no warning quotes more than a short part of
+// a line: a file of NUL bytes or a first line of a mebibyte drew no word, or a warning of
+// megabytes.
+TEST(DataFile, WhatIsNoTextDataFileIsSaidToBeNone) {
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {std::string(kDataBytes - 4, '1') + " 2 3\n",
+       "the data file does not look like a text data file (its first line is longer than a "
+       "mebibyte), so it was not checked"},
+      {std::string(900000, '\0'),
+       "the data file does not look like a text data file (line 1 holds a NUL byte), so it was "
+       "not checked"},
+      {std::string("1 2 3\n4 5 6\n7\0 8 9\n", 18),
+       "the data file does not look like a text data file (line 3 holds a NUL byte), so it was "
+       "not checked"},
+  };
+  for (const auto& c : cases) {
+    const DataSample s = check_data(read(c.text, false), Model(), 3);
+    EXPECT_EQ(s.warnings, std::vector<std::string>{c.says});
+  }
+  const std::string word(100000, 'w');
+  for (const std::string& text : {word + " a b\n1 2 3\n", "1 2 3\n4 " + word + " 6\n"}) {
+    for (const std::string& warning : check_data(read(text), Model(), 3).warnings) {
+      EXPECT_LT(warning.size(), 300u) << warning.substr(0, 300);
+      EXPECT_NE(warning.find("wwwwwwwwwwwwwwwwwwww..."), std::string::npos) << warning;
+    }
+  }
+}
+
+// Names are proposed in time that grows with the columns, not their cube: 10,000 columns
+// sharing their first 8 characters get names of their own.
+TEST(DataFile, ManyColumnsSharingTheirStartGetNamesOfTheirOwn) {
+  std::string header, values;
+  for (int k = 0; k < 10000; ++k) {
+    header += "question_" + std::to_string(k) + " ";
+    values += "1 ";
+  }
+  const DataSample s = check_data(read(header + "\n" + values + "\n"), Model(), 3);
+  std::set<std::string> names;
+  for (const ProposedColumn& c : propose_columns(s, Model(), 3)) {
+    EXPECT_LE(c.name.size(), 8u);
+    names.insert(lower_case(c.name));
+  }
+  EXPECT_EQ(names.size(), 10000u);
 }
 
 // The largest count costs no more than a small one: nothing is made for every occasion.
