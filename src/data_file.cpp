@@ -359,4 +359,45 @@ std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Mode
   return columns;
 }
 
+std::vector<std::string> column_options(const DataSample& sample, const Model& model,
+                                        std::int64_t occasions) {
+  std::vector<std::string> advice;
+  const std::string code =
+      !sample.missing_code.empty() && model.missing == "." ? " --missing=" + sample.missing_code
+                                                           : "";
+  if (!sample.header || sample.rows.empty()) {
+    if (!code.empty()) advice.push_back("to read " + sample.missing_code + " as missing, give" + code);
+    return advice;
+  }
+  const std::vector<std::string>& header = sample.rows.front();
+  if (model.columns.empty()) {
+    std::string names, id;
+    for (const ProposedColumn& c : propose_columns(sample, model, occasions)) {
+      names += (names.empty() ? "" : " ") + c.name;
+      if (c.role == ProposedColumn::kId) id = c.name;
+    }
+    advice.push_back("to read its columns as its header names them, give --columns=\"" + names +
+                     "\"" + (id.empty() ? "" : " --id=" + id) + code +
+                     " and remove the header line");
+    return advice;
+  }
+  // Columns given: where the header names one of the model's variables elsewhere.
+  std::vector<std::string> differ;
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < std::min(header.size(), model.columns.size()); ++k) {
+    const std::string match = observed_match(model, header[k], occasions);
+    if (match.empty() || same_name(match, model.columns[k])) continue;
+    if (++count <= 3)
+      differ.push_back("column " + std::to_string(k + 1) + " is " + match + " in the header, " +
+                       model.columns[k] + " in --columns");
+  }
+  if (count > 3) differ.push_back(std::to_string(count - 3) + " more");
+  std::string listed;
+  for (const std::string& d : differ) listed += (listed.empty() ? "" : "; ") + d;
+  if (!differ.empty())
+    advice.push_back("its header places the model's variables otherwise than --columns: " + listed);
+  if (!code.empty()) advice.push_back("to read " + sample.missing_code + " as missing, give" + code);
+  return advice;
+}
+
 }  // namespace ldsgen

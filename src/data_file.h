@@ -54,6 +54,12 @@ struct ProposedColumn {
 std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Model& model,
                                             std::int64_t occasions);
 
+/// The console's advice from what the check saw: from a header, the options that read the file
+/// as it names its columns (--columns, --id, --missing); where --columns was given, the columns
+/// in which the header names the model's variables otherwise; else a missing-value code to give.
+std::vector<std::string> column_options(const DataSample& sample, const Model& model,
+                                        std::int64_t occasions);
+
 }  // namespace ldsgen
 
 #endif  // LDSGEN_DATA_FILE_H_

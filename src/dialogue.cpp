@@ -260,8 +260,11 @@ int Dialogue::run(const DialogueSetup& setup) {
   if (setup.read_data) {
     // The script is the same whatever the data file holds: what is wrong with it is only said.
     const std::string path = data_path(script_name_, data_given);
-    for (const std::string& warning : check_data(setup.read_data(path), model, occasions).warnings)
+    const DataSample sample = check_data(setup.read_data(path), model, occasions);
+    for (const std::string& warning : sample.warnings)
       err_ << "ldsgen: warning: " << printable(path) << ": " << printable(warning) << '\n';
+    for (const std::string& advice : column_options(sample, model, occasions))
+      err_ << "ldsgen: " << printable(path) << ": " << printable(advice) << '\n';
   }
 
   write_model_sections(w, model, occasions);

@@ -138,6 +138,39 @@ TEST(DataFile, WhatIsNoTextDataFileIsSaidToBeNone) {
   }
 }
 
+// The console's advice: the options that read a file as its header names its columns, the
+// columns --columns places otherwise than the header, a missing-value code to give.
+TEST(DataFile, AdvisesTheOptionsThatReadTheFile) {
+  const std::string file = "id,age at start,y1,y2,y3\n1,40,2,3,4\n2,-999,3,-999,5\n3,30,-999,2,1\n";
+  const struct {
+    Model model;
+    std::string text;
+    std::vector<std::string> advice;
+  } cases[] = {
+      {Model(),
+       file,
+       {"to read its columns as its header names them, give --columns=\"id ageatsta y1 y2 y3\" "
+        "--id=id --missing=-999 and remove the header line"}},
+      {with_options({{"columns", "id age y2 y1 y3"}}),
+       file,
+       {"its header places the model's variables otherwise than --columns: column 3 is y1 in the "
+        "header, y2 in --columns; column 4 is y2 in the header, y1 in --columns",
+        "to read -999 as missing, give --missing=-999"}},
+      {with_options({{"columns", "id age y1 y2 y3"}, {"missing", "-999"}}), file, {}},
+      {with_options({{"columns", "a b c d e f y1 y2 y3"}}),
+       "y3 y2 y1 y3 y2 y1\n1 2 3 4 5 6 7 8 9\n",
+       {"its header places the model's variables otherwise than --columns: column 1 is y3 in the "
+        "header, a in --columns; column 2 is y2 in the header, b in --columns; column 3 is y1 in "
+        "the header, c in --columns; 3 more"}},
+      {Model(), "1 -999 3\n4 5 -999\n", {"to read -999 as missing, give --missing=-999"}},
+      {Model(), "1 2 3\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(column_options(check_data(read(c.text), c.model, 3), c.model, 3), c.advice);
+  }
+}
+
 // Names are proposed in time that grows with the columns, not their cube: 10,000 columns
 // sharing their first 8 characters get names of their own.
 TEST(DataFile, ManyColumnsSharingTheirStartGetNamesOfTheirOwn) {
