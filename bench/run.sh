@@ -64,7 +64,7 @@ for model in 0 1; do
 done
 echo
 # The data file's check reads only the beginning of a file, whatever its size.
-for _ in $(seq 100); do printf '1 2 3 4\n'; done >d.dat
+yes '1 2 3 4' | head -c 2M >d.dat
 truncate -s 1G d.dat
 peak=$(/usr/bin/time -f %M "$bin" -m uni -d d.dat -n 3 -q s.inp </dev/null 2>&1 >/dev/null |
   tail -n 1)

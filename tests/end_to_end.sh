@@ -228,11 +228,13 @@ w='ldsgen: warning: d.dat: '
 shift3=': Mplus reads 3 values a case, so the cases shift and the results are wrong; name every column of the file, the model'"'"'s among them'
 data_case "exactly right" '1 2 3\n4 5 6\n' ''
 data_case "an ID column" '1 1 2 3\n2 4 5 6\n' "${w}every line of data read (2 lines) has 4 values, but the script names 3$shift3"
-data_case "a header" 'y1,y2,y3\n1,2,3\n' "${w}line 1 holds names, not numbers (y1 y2 y3): a header line, which Mplus would read as data; remove it"
+data_case "a header" 'y1,y2,y3\n1,2,3\n' "${w}line 1 holds names, not numbers (y1 y2 y3): a header line, which Mplus would read as data; remove it
+ldsgen: d.dat: to read its columns as its header names them, give --columns=\"y1 y2 y3\" and remove the header line"
 data_case "one column short" '1 2\n3 4\n' "${w}every line of data read (2 lines) has 2 values, but the script names 3$shift3"
 data_case "ragged lines" '1 2 3\n4 5\n' "${w}line 2 has 2 values where line 1 has 3 (1 line differs): Mplus reads values, not lines, so every case after it is shifted"
 data_case "NA and empty fields" '1,NA,3\n4,,6\n' "${w}line 1, value 2 is 'NA': neither a number nor the missing mark '.' (2 such values); Mplus can't read it"
-data_case "-999 codes" '1 2 3\n-999 5 6\n-999 8 9\n' "${w}-999 appears 2 times in column 1, far from the other values: a missing-value code? Mplus takes it as a value unless the script names it as the code"
+data_case "-999 codes" '1 2 3\n-999 5 6\n-999 8 9\n' "${w}-999 appears 2 times in column 1, far from the other values: a missing-value code? Mplus takes it as a value unless the script names it as the code
+ldsgen: d.dat: to read -999 as missing, give --missing=-999"
 data_case "commas, tabs, CR LF" '1,2,3\r\n4\t5\t6\r\n' ''
 data_case "mapped with --columns" '7 1 2 3 40\n8 -999 5 6 41\n9 -999 8 9 42\n' '' \
   --columns="id y1 y2 y3 age" --id=id --missing=-999
@@ -261,11 +263,11 @@ if [ "$eol" = lf ]; then
   # A file of a gigabyte: only its beginning is read (its memory is measured in bench/run.sh,
   # as sanitizers and build types change it).
   with "data file: a gigabyte, only its beginning read" '' -m uni -d d.dat -n 3 -q s.inp
-  for _ in $(seq 100); do printf '1 2 3 4\n'; done >d.dat
+  yes '1 2 3 4' | head -c 2M >d.dat
   truncate -s 1G d.dat
   "${program[@]}" -m uni -d d.dat -n 3 -q s.inp </dev/null >stdout 2>stderr
   status=$?
-  expect 0 "every line of data read (100 lines) has 4 values"
+  expect 0 "every line of data read (1000 lines) has 4 values"
 fi
 
 # The dynamics of a fitted model, from Mplus's output: the trajectory table on standard output,
