@@ -108,19 +108,42 @@ bool is_number(std::string_view s) {
   return digits;
 }
 
-// Parses a statement's words: names, then an optional keyword and names, then an optional
-// parameter. Returns false for anything else.
+// Parses a statement's words: names, then an optional keyword and names, each name with an
+// optional parameter of its own (@1, or * and a starting value, which the diagram does not
+// show), then an optional label for them all. Returns false for anything else.
 bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
                      std::vector<Node>* nodes, std::vector<Path>* paths) {
   std::size_t at = 0;
   const bool mean = !t.empty() && t[0] == "[";
   if (mean) ++at;
   nodes->clear();
+  std::vector<Param> params;  // each node's own
+  bool modified = false;      // whether a name of the side read last has a parameter
+  // The parameter after a name: false for one that is not well formed.
+  auto parameter = [&](Param* param) {
+    if (at < t.size() && t[at] == "@") {
+      if (++at >= t.size() || !is_number(t[at])) return false;
+      param->fixed = true;
+      param->value = t[at++];
+      modified = true;
+    } else if (at < t.size() && t[at] == "*") {
+      ++at;
+      if (at < t.size() && is_number(t[at])) ++at;  // a starting value: the diagram is the same
+      modified = true;
+    }
+    return true;
+  };
   // The names of one side, as a range of `nodes`.
   auto names = [&](std::size_t* first, std::size_t* end) {
     Node node{};
     *first = nodes->size();
-    for (; at < t.size() && parse_name(t[at], stems, &node); ++at) nodes->push_back(node);
+    modified = false;
+    while (at < t.size() && parse_name(t[at], stems, &node)) {
+      ++at;
+      nodes->push_back(node);
+      params.emplace_back();
+      if (!parameter(&params.back())) return false;
+    }
     *end = nodes->size();
     return *end > *first;
   };
@@ -132,19 +155,12 @@ bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
     if (equal_nocase(t[at], "on")) keyword = 'o';
     if (equal_nocase(t[at], "with")) keyword = 'w';
   }
-  if (keyword && (++at, !names(&right_first, &right_end))) return false;
-  Param param;
-  if (at < t.size() && t[at] == "@") {
-    if (++at >= t.size() || !is_number(t[at])) return false;
-    param.fixed = true;
-    param.value = t[at++];
-  } else if (at < t.size() && t[at] == "*") {
-    ++at;
-    if (at < t.size() && is_number(t[at])) ++at;  // a starting value: the diagram is the same
-  }
+  if (keyword && (modified || (++at, !names(&right_first, &right_end)))) return false;
   if (at < t.size() && t[at] == "(") {
     if (at + 2 >= t.size() || t[at + 2] != ")") return false;
-    param.label = t[at + 1];
+    // The label is the parameters' of the side it follows.
+    for (std::size_t i = keyword ? right_first : left_first; i < params.size(); ++i)
+      params[i].label = t[at + 1];
     at += 3;
   }
   if (mean && (at >= t.size() || t[at++] != "]")) return false;
@@ -152,14 +168,14 @@ bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
   for (std::size_t i = left_first; i < left_end; ++i) {
     const Node& l = (*nodes)[i];
     if (!keyword) {
-      paths->push_back({mean ? Path::kMean : Path::kVariance, l, l, param});
+      paths->push_back({mean ? Path::kMean : Path::kVariance, l, l, params[i]});
       continue;
     }
     for (std::size_t j = right_first; j < right_end; ++j) {
       const Node& r = (*nodes)[j];
-      if (keyword == 'b') paths->push_back({Path::kLoading, l, r, param});
-      if (keyword == 'o') paths->push_back({Path::kRegression, r, l, param});
-      if (keyword == 'w') paths->push_back({Path::kCovariance, l, r, param});
+      if (keyword == 'b') paths->push_back({Path::kLoading, l, r, params[j]});
+      if (keyword == 'o') paths->push_back({Path::kRegression, r, l, params[j]});
+      if (keyword == 'w') paths->push_back({Path::kCovariance, l, r, params[j]});
     }
   }
   return true;

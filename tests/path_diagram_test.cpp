@@ -252,6 +252,9 @@ TEST(PathDiagram, AnEditedScriptDrawsTheSameDiagram) {
   replace_all("*(3)", "*0.05 (3)");
   replace_all("y2* (5)", "y2*0.5 (5)");
   replace_all("sy by dy2 @1;", "sy by\n  dy2 @1;");  // a statement may run over lines
+  // Starting values for the initial levels' and slopes' means and variances, each its own.
+  replace_all("[y0 x0 sy sx];", "[y0*20 x0*10 sy*3 sx];");
+  replace_all("y0 x0 sy sx;", "y0*15 x0*10 sy*1 sx*0.5;");
   replace_all("\n", "\r\n");
   std::vector<std::string> unknown;
   EXPECT_EQ(path_diagram(edited, &unknown), path_diagram(script(1, 4)));
@@ -260,11 +263,12 @@ TEST(PathDiagram, AnEditedScriptDrawsTheSameDiagram) {
 
 TEST(PathDiagram, ReportsStatementsItDoesNotKnow) {
   std::string text = script(0, 3);
-  text.insert(text.find("OUTPUT:"), "i s | y1@0 y2@1 y3@2;\nf BY y1-y3;\nly1 on ly2 on ly3;\n");
+  text.insert(text.find("OUTPUT:"),
+              "i s | y1@0 y2@1 y3@2;\nf BY y1-y3;\nly1 on ly2 on ly3;\nly1@0 on ly2;\ny0@ sy;\n");
   std::vector<std::string> unknown;
   const std::string svg = path_diagram(text, &unknown);
-  EXPECT_EQ(unknown,
-            (std::vector<std::string>{"i s | y1@0 y2@1 y3@2", "f BY y1-y3", "ly1 on ly2 on ly3"}));
+  EXPECT_EQ(unknown, (std::vector<std::string>{"i s | y1@0 y2@1 y3@2", "f BY y1-y3",
+                                               "ly1 on ly2 on ly3", "ly1@0 on ly2", "y0@ sy"}));
   EXPECT_EQ(svg, path_diagram(script(0, 3)));
 }
 
