@@ -35,12 +35,16 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_coupling(w, model, true, n);
   write_coupling(w, model, false, n);
   write_final_covariances(w, model, n);
-  // The initial levels, then the slopes there are.
-  std::string factors = y.initial + " " + x.initial;
-  if (model.slope(false)) factors += " " + y.slope;
-  if (model.slope(true)) factors += " " + x.slope;
-  w.line("[", factors, "];");
-  w.line(factors, ";");
+  // The initial levels, then the slopes there are, each with its starting value where given.
+  auto factors = [&](const std::string& kind) {
+    std::string list = started(model, y.initial, kind + "y0") + " " +
+                       started(model, x.initial, kind + "x0");
+    if (model.slope(false)) list += " " + started(model, y.slope, kind + "sy");
+    if (model.slope(true)) list += " " + started(model, x.slope, kind + "sx");
+    return list;
+  };
+  w.line("[", factors("mean-"), "];");
+  w.line(factors("var-"), ";");
   w.line("!Set all residuals to be equal");
   const std::string_view ry = model.start(5), rx = model.start(6), rc = model.start(7);
   for_each_occasion(

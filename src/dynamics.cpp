@@ -158,6 +158,9 @@ std::vector<std::pair<std::string, std::string>> starting_estimates(const Model&
       continue;
     values.emplace_back(key, std::string(model.start(label)));
   }
+  // The initial levels' and slopes' means and variances.
+  for (const std::string& key : keys)
+    if (!model.factor_start(key).empty()) values.emplace_back(key, model.factor_start(key));
   return values;
 }
 

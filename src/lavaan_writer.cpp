@@ -226,21 +226,27 @@ void write_final_covariances(ScriptWriter& w, const Model& m, std::int64_t n) {
 // The initial levels and slopes: free means and variances, and the covariances Mplus frees by
 // default, stated.
 void write_factors(ScriptWriter& w, const Model& m) {
-  std::vector<std::string> factors;
+  std::vector<std::pair<std::string, std::string>> factors;  // name, key: y0, sy, x0, sx
   for (bool x : {false, true}) {
     if (x && m.kind == ModelKind::Univariate) break;
     const VariableNames v(x ? m.x_name : m.y_name);
-    factors.push_back(v.initial);
-    if (m.slope(x)) factors.push_back(v.slope);
+    factors.emplace_back(v.initial, x ? "x0" : "y0");
+    if (m.slope(x)) factors.emplace_back(v.slope, x ? "sx" : "sy");
   }
   // Initial levels before slopes, as the Mplus script lists them.
   std::stable_partition(factors.begin(), factors.end(),
-                        [](const std::string& f) { return f.back() == '0'; });
+                        [](const auto& f) { return f.second.back() == '0'; });
+  // A starting value is a term of its own: start(20)*1, start(15)*y0.
+  auto start = [&](const char* kind, const std::string& key) -> std::string {
+    const std::string_view value = m.factor_start(kind + key);
+    return value.empty() ? "" : "start(" + std::string(value) + ")*";
+  };
   w.line("# Initial levels and slopes: means, variances and covariances");
-  for (const std::string& f : factors) w.line(f, " ~ 1");
-  for (const std::string& f : factors) w.line(f, " ~~ ", f);
+  for (const auto& [f, key] : factors) w.line(f, " ~ ", start("mean-", key), "1");
+  for (const auto& [f, key] : factors) w.line(f, " ~~ ", start("var-", key), f);
   for (std::size_t a = 0; a < factors.size(); ++a)
-    for (std::size_t b = a + 1; b < factors.size(); ++b) w.line(factors[a], " ~~ ", factors[b]);
+    for (std::size_t b = a + 1; b < factors.size(); ++b)
+      w.line(factors[a].first, " ~~ ", factors[b].first);
 }
 
 void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {

@@ -76,8 +76,81 @@ std::string label_name(const Model& m, int label) {
 
 std::string_view Model::start(int label) const {
   auto it = starts.find(label);
+  if (it != starts.end()) return it->second;
+  // The last value given by any of the label's names.
+  const std::string name = label_name(*this, label), key = label_key(*this, label);
+  for (auto named = named_starts.rbegin(); named != named_starts.rend(); ++named)
+    if (named->first == name || (!key.empty() && named->first == key)) return named->second;
   // An empty view of a literal, never a null one: writers copy it as a piece.
-  return it == starts.end() ? std::string_view("") : it->second;
+  return std::string_view("");
+}
+
+std::string_view Model::factor_start(std::string_view key) const {
+  auto it = factor_starts.find(std::string(key));
+  return it == factor_starts.end() ? std::string_view("") : it->second;
+}
+
+std::string label_key(const Model& m, int label) {
+  if (m.kind == ModelKind::Univariate) return label == 1 ? "beta-y" : "";
+  switch (label) {
+    case 1:
+      return "beta-y";
+    case 2:
+      return "beta-x";
+    case 3:
+      return "coupling-y-to-x";
+    case 4:
+      return "coupling-x-to-y";
+    default:
+      return "";
+  }
+}
+
+std::string label_meaning(const Model& m, int label) {
+  const std::string &y = m.y_name, &x = m.x_name;
+  if (m.kind == ModelKind::Univariate)
+    return label == 1 ? "the proportional change of " + y : "the residual variance of " + y;
+  switch (label) {
+    case 1:
+      return "the proportional change of " + y;
+    case 2:
+      return "the proportional change of " + x;
+    case 3:
+      return "the coupling from " + y + " to " + x;
+    case 4:
+      return "the coupling from " + x + " to " + y;
+    case 5:
+      return "the residual variance of " + y;
+    case 6:
+      return "the residual variance of " + x;
+    default:
+      return "the residual covariance of " + y + " and " + x;
+  }
+}
+
+std::vector<std::string> factor_start_keys(const Model& m) {
+  std::vector<std::string> keys;
+  for (const char* kind : {"mean-", "var-"}) {
+    keys.push_back(std::string(kind) + "y0");
+    if (m.slope(false)) keys.push_back(std::string(kind) + "sy");
+    if (m.kind == ModelKind::Univariate) continue;
+    keys.push_back(std::string(kind) + "x0");
+    if (m.slope(true)) keys.push_back(std::string(kind) + "sx");
+  }
+  return keys;
+}
+
+std::vector<std::string> start_names(const Model& m) {
+  std::vector<std::string> names;
+  for (int label : m.labels()) {
+    const std::string key = label_key(m, label);
+    names.push_back(std::to_string(label) + ", " + label_name(m, label) +
+                    (key.empty() ? "" : " or " + key) + " (" + label_meaning(m, label) + ")");
+  }
+  std::string keys;
+  for (const std::string& key : factor_start_keys(m)) keys += (keys.empty() ? "" : ", ") + key;
+  names.push_back(keys + " (the means and variances of the initial levels and slopes)");
+  return names;
 }
 
 std::optional<Change> change_argument(std::string_view word) {
@@ -335,12 +408,25 @@ std::string add_start(Model* model, std::string_view text) {
   const std::string shown = "the starting value '" + std::string(text) + "'";
   if (equals == std::string_view::npos) return shown + " is not LABEL=VALUE";
   const std::string_view label = text.substr(0, equals), value = text.substr(equals + 1);
-  if (label.empty() || label.size() > 2 || !std::all_of(label.begin(), label.end(), is_digit))
-    return shown + " names no label: a label is a number such as 1";
+  const bool number = !label.empty() && std::all_of(label.begin(), label.end(), is_digit);
+  const bool factor = label.size() >= 6 && (label.rfind("mean-", 0) == 0 || label.rfind("var-", 0) == 0);
+  // A name is an R name (beta_y) or a key (coupling-y-to-x): letters, digits, _ and -.
+  const bool name = !label.empty() && is_letter(label.front()) &&
+                    std::all_of(label.begin(), label.end(), [](char c) {
+                      return is_letter(c) || is_digit(c) || c == '_' || c == '-';
+                    });
+  if ((number && label.size() > 2) || (!number && (!name || label.size() > 40)))
+    return shown + " names no label: a label is a number such as 1, or its name such as beta_y";
   if (!is_decimal(value)) return shown + " is not a decimal number such as -0.2";
-  int number = 0;
-  for (char c : label) number = number * 10 + (c - '0');
-  model->starts[number] = std::string(value);
+  if (number) {
+    int n = 0;
+    for (char c : label) n = n * 10 + (c - '0');
+    model->starts[n] = std::string(value);
+  } else if (factor) {
+    model->factor_starts[std::string(label)] = std::string(value);
+  } else {
+    model->named_starts.emplace_back(label, value);
+  }
   return "";
 }
 
@@ -350,6 +436,22 @@ std::string starts_problem(const Model& model) {
     if (std::find(labels.begin(), labels.end(), label) == labels.end())
       return "the model has no label " + std::to_string(label) + ": its labels are " +
              in_words(labels);
+  for (const auto& [name, value] : model.named_starts) {
+    const bool known = std::any_of(labels.begin(), labels.end(), [&](int label) {
+      return name == label_name(model, label) || name == label_key(model, label);
+    });
+    if (!known) {
+      std::vector<std::string> names;
+      for (int label : labels) names.push_back(label_name(model, label));
+      return "the model has no parameter named '" + name + "': its labels' names are " +
+             in_words(names);
+    }
+  }
+  const std::vector<std::string> keys = factor_start_keys(model);
+  for (const auto& [key, value] : model.factor_starts)
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+      return "the model has no '" + key + "' to start: its initial levels' and slopes' are " +
+             in_words(keys);
   return "";
 }
 

@@ -40,6 +40,12 @@ struct Model {
   Coupling coupling = Coupling::Both;
   /// Starting values by equality label, as typed.
   std::map<int, std::string> starts;
+  /// Starting values given by a label's name (beta_y, coupling-y-to-x), which the model's kind
+  /// and names settle; in the order given.
+  std::vector<std::pair<std::string, std::string>> named_starts;
+  /// Starting values of the initial levels' and slopes' means and variances, by key (mean-y0,
+  /// var-sy, ...).
+  std::map<std::string, std::string> factor_starts;
   /// Whether a stem was chosen, so that a count making its names too long is refused.
   bool named = false;
   /// The data file's columns in order, the model's observed variables among them; empty when the
@@ -60,6 +66,9 @@ struct Model {
   std::vector<int> labels() const;
   /// The starting value written after a label's `*`; empty when none was given.
   std::string_view start(int label) const;
+  /// The starting value of a factor's mean or variance by its key (mean-y0, var-sx); empty when
+  /// none was given.
+  std::string_view factor_start(std::string_view key) const;
 };
 
 /// The latent variables of one variable that predict nothing, which SEM engines let covary by
@@ -75,6 +84,17 @@ bool has_final_pairs(const Model& model, std::int64_t occasions);
 
 /// A label's name by its meaning, for writers that name parameters: beta_y, gamma_yx, resvar_y.
 std::string label_name(const Model& model, int label);
+/// The key the dynamics and the page give a label's parameter (beta-y, coupling-y-to-x); empty
+/// for the residuals'.
+std::string label_key(const Model& model, int label);
+/// What a label's parameter is, in words: "the proportional change of y".
+std::string label_meaning(const Model& model, int label);
+/// The keys of the factors' means and variances that take starting values in this model.
+std::vector<std::string> factor_start_keys(const Model& model);
+/// The names --start takes in this model and what each is, for the page's hint: "1 or beta_y
+/// (the proportional change of y)", ..., "mean-y0, var-y0 ... (the means and variances of the
+/// initial levels and slopes)".
+std::vector<std::string> start_names(const Model& model);
 
 /// Names for the change kinds and couplings, as options and the page spell them.
 std::optional<Change> change_argument(std::string_view word);
@@ -117,9 +137,11 @@ std::int64_t observed_count(const Model& model, std::int64_t occasions);
 std::string observed_name(const Model& model, std::int64_t place, std::int64_t occasions);
 /// The observed variable a name is, in any case, as the script names it; empty if none.
 std::string observed_match(const Model& model, std::string_view name, std::int64_t occasions);
-/// Why a starting value "LABEL=VALUE" is refused; else stores it in the model and returns "".
+/// Why a starting value "LABEL=VALUE" is refused; else stores it in the model and returns "". A
+/// label is its number, its R name or its key; the factors' means and variances go by their keys.
 std::string add_start(Model* model, std::string_view text);
-/// Why the starting values given do not fit the model's labels; empty when they all do.
+/// Why the starting values given do not fit the model's labels and factors; empty when they all
+/// do.
 std::string starts_problem(const Model& model);
 /// Why the model as chosen can't be written (stems that clash, labels it lacks); empty if none.
 std::string model_problem(const Model& model);

@@ -54,16 +54,22 @@ void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t n
   });
 }
 
+std::string started(const Model& model, const std::string& name, const std::string& key) {
+  const std::string_view start = model.factor_start(key);
+  return start.empty() ? name : name + "*" + std::string(start);
+}
+
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
   write_change_block(w, model, false, occasions);
   write_final_covariances(w, model, occasions);
   const VariableNames y(model.y_name);
   if (model.slope(false)) {
-    w.line("[", y.initial, " ", y.slope, "];");
-    w.line(y.initial, " ", y.slope, ";");
+    w.line("[", started(model, y.initial, "mean-y0"), " ", started(model, y.slope, "mean-sy"),
+           "];");
+    w.line(started(model, y.initial, "var-y0"), " ", started(model, y.slope, "var-sy"), ";");
   } else {
-    w.line("[", y.initial, "];");
-    w.line(y.initial, ";");
+    w.line("[", started(model, y.initial, "mean-y0"), "];");
+    w.line(started(model, y.initial, "var-y0"), ";");
   }
   w.line("!Set all residuals to be equal");
   const std::string_view start = model.start(2);

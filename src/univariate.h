@@ -4,6 +4,7 @@
 #define LDSGEN_UNIVARIATE_H_
 
 #include <cstdint>
+#include <string>
 
 namespace ldsgen {
 
@@ -17,6 +18,10 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
 /// The covariances, fixed at 0, of the latent variables that predict nothing, which SEM engines
 /// would otherwise free.
 void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t occasions);
+
+/// An initial level's or slope's name with the starting value of its mean or variance (by its
+/// key, such as mean-y0) after a *, where one was given: y0*20.
+std::string started(const Model& model, const std::string& name, const std::string& key);
 
 /// The MODEL body of the univariate model: the change block of y, then its free initial level
 /// and slope and its equal residual variances.

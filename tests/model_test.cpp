@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "lavaan_writer.h"
 #include "script.h"
 #include "test_support.h"
 
@@ -88,8 +89,15 @@ TEST(Model, StartingValuesAreDecimalsForLabelsTheModelHas) {
       {"1=-0.2", nullptr},        {"2=+5", nullptr},
       {"2=.5", nullptr},          {"1=abc", "not a decimal"},
       {"1=1e3", "not a decimal"}, {"1=", "not a decimal"},
-      {"1=-", "not a decimal"},   {"x=1", "names no label"},
+      {"1=-", "not a decimal"},   {"x=1", "no parameter named 'x'"},
       {"1", "not LABEL=VALUE"},   {"9=1", "has no label 9: its labels are 1 and 2"},
+      {"beta_y=-0.2", nullptr},   {"beta-y=-0.2", nullptr},
+      {"resvar_y=2", nullptr},    {"mean-y0=20", nullptr},
+      {"var-sy=1", nullptr},      {"=1", "names no label"},
+      {"1x=1", "names no label"}, {"a b=1", "names no label"},
+      {"beta_x=1", "has no parameter named 'beta_x': its labels' names are beta_y and resvar_y"},
+      {"var-sx=1", "has no 'var-sx' to start: its initial levels' and slopes' are mean-y0, "
+                   "mean-sy, var-y0 and var-sy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
@@ -123,6 +131,42 @@ TEST(Model, StartingValuesGoAfterTheStarOfEveryStatementWithTheLabel) {
        {"\ndy1 on ly1 *-0.2 (1);\n", "\ndy2 on ly2 *-0.2 (1);\n", "\ndx2 on ly2*0.1(3);\n",
         "\ny3* (5);x3*2 (6);\n", "\ny1 with x1*.3 (7);\n", "\ndx1 on lx1 * (2);\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+// A label goes by its R name or key too, and the initial levels' and slopes' means and
+// variances take starting values by their keys, in both scripts.
+TEST(Model, StartingValuesByNameAndForTheFactors) {
+  Model m = with_options({{"y-name", "anx"}, {"x-name", "dep"}, {"x-change", "proportional"}},
+                         ModelKind::Bivariate);
+  for (const char* start : {"beta_anx=-0.2", "coupling-y-to-x=0.1", "rescov_anx_dep=.3",
+                            "mean-y0=20", "mean-x0=10", "mean-sy=3", "var-y0=15", "var-sy=1"})
+    ASSERT_EQ(add_start(&m, start), "") << start;
+  ASSERT_EQ(starts_problem(m), "");
+  const std::string text = script(m, 3);
+  for (const char* line : {"\ndanx1 on lanx1 *-0.2 (1);\n", "\nddep1 on lanx1*0.1(3);\n",
+                           "\nanx1 with dep1*.3 (7);\n", "\n[anx0*20 dep0*10 sanx*3];\n",
+                           "\nanx0*15 dep0 sanx*1;\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  StringSink sink;
+  ScriptWriter w(sink);
+  write_lavaan_script(w, m, "d.dat", 3);
+  w.flush();
+  for (const char* line : {"\nanx0 ~ start(20)*1\n", "\nsanx ~ start(3)*1\n", "\ndep0 ~ start(10)*1\n",
+                           "\nanx0 ~~ start(15)*anx0\n", "\nsanx ~~ start(1)*sanx\n",
+                           "\ndep0 ~~ dep0\n", "ddep1 ~ gamma_anx_dep*lanx1 + start(0.1)*lanx1\n"})
+    EXPECT_NE(sink.str().find(line), std::string::npos) << line;
+  // The page's hint names every label and key the model takes.
+  EXPECT_EQ(start_names(m),
+            (std::vector<std::string>{
+                "1, beta_anx or beta-y (the proportional change of anx)",
+                "2, beta_dep or beta-x (the proportional change of dep)",
+                "3, gamma_anx_dep or coupling-y-to-x (the coupling from anx to dep)",
+                "4, gamma_dep_anx or coupling-x-to-y (the coupling from dep to anx)",
+                "5, resvar_anx (the residual variance of anx)",
+                "6, resvar_dep (the residual variance of dep)",
+                "7, rescov_anx_dep (the residual covariance of anx and dep)",
+                "mean-y0, mean-sy, mean-x0, var-y0, var-sy, var-x0 (the means and variances of the "
+                "initial levels and slopes)"}));
 }
 
 // Every name made of y or x, in statements and comments alike, becomes the stem's.

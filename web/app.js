@@ -116,6 +116,8 @@ function showChecked(c) {
     li.textContent = w;
     return li;
   }));
+  $('starts-hint').textContent = 'NAME=VALUE, separated by blanks: the value goes after the * ' +
+      `of every statement with that label. This model takes ${c.startNames.join('; ')}.`;
   if (c.options) $('model-options').open = true;  // a refused option is seen where it is
   for (const b of ['download', 'copy', 'download-svg', 'download-r']) setDisabled($(b), !c.ok);
   if (!c.ok) {

@@ -164,6 +164,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_check(const char* script_field, int mode
   json.key("occasions").string(occasions.problem);
   json.key("options").string(options);
   json.key("warnings").strings(warnings);
+  json.key("startNames").strings(ldsgen::start_names(chosen));
   json.key("name").string(script.name);
   json.key("ok").number(g_answers.ok);
   if (g_answers.ok) {
