@@ -407,7 +407,16 @@ Axis axis(double lo, double hi, bool whole = false) {
                         : rough / unit < 7.5 ? 5
                                              : 10);
   if (whole) step = std::max(1.0, std::round(step));
-  return {std::floor(lo / step) * step, std::ceil(hi / step) * step, step};
+  // The occasions' axis starts at the first occasion, not at the round number before it.
+  return {whole ? lo : std::floor(lo / step) * step, std::ceil(hi / step) * step, step};
+}
+
+// The ticks of an axis: its start, then every multiple of its step.
+std::vector<double> ticks(const Axis& a) {
+  std::vector<double> at;
+  for (double v = a.lo; v <= a.hi + a.step / 2; v = (std::floor(v / a.step + 1e-9) + 1) * a.step)
+    at.push_back(v);
+  return at;
 }
 
 // A plot's frame at (left, top): maps values to the page and draws the ticks and the axes'
@@ -427,12 +436,12 @@ class Plot {
               "\" fill=\"none\" stroke=\"black\"/>");
     svg_->extend({o_.x + kPlotWidth, o_.y + kPlotHeight});
     svg_->label({o_.x + kPlotWidth / 2, o_.y - 12}, title, "title");
-    for (double v = x_.lo; v <= x_.hi + x_.step / 2; v += x_.step) {
+    for (double v : ticks(x_)) {
       const Point p = at(v, y_.lo);
       svg_->add("<path class=\"tick\" d=\"" + line_d(p, {p.x, p.y + 5}) + "\" stroke=\"black\"/>");
       svg_->label({p.x, p.y + 18}, significant(std::fabs(v) < x_.step / 1e6 ? 0 : v), "tick");
     }
-    for (double v = y_.lo; v <= y_.hi + y_.step / 2; v += y_.step) {
+    for (double v : ticks(y_)) {
       const Point p = at(x_.lo, v);
       svg_->add("<path class=\"tick\" d=\"" + line_d({p.x - 5, p.y}, p) + "\" stroke=\"black\"/>");
       svg_->label({p.x - 8, p.y + kFont / 3}, significant(std::fabs(v) < y_.step / 1e6 ? 0 : v),
@@ -493,6 +502,26 @@ std::size_t drawable(const Trajectory& t) {
   return n;
 }
 
+// The ends of the line a * x + b * y + c = 0 within the axes' box; fewer than two where it
+// misses the box (or is no line).
+std::vector<Point> clipped(double a, double b, double c, const Axis& ax, const Axis& ay) {
+  std::vector<Point> ends;
+  auto keep = [&](double x, double y) {
+    const double ex = (ax.hi - ax.lo) * 1e-9, ey = (ay.hi - ay.lo) * 1e-9;
+    if (x < ax.lo - ex || x > ax.hi + ex || y < ay.lo - ey || y > ay.hi + ey) return;
+    for (const Point& p : ends)
+      if (std::fabs(p.x - x) <= ex && std::fabs(p.y - y) <= ey) return;
+    ends.push_back({x, y});
+  };
+  if (b != 0) {
+    for (double x : {ax.lo, ax.hi}) keep(x, -(a * x + c) / b);
+  }
+  if (a != 0) {
+    for (double y : {ay.lo, ay.hi}) keep(-(b * y + c) / a, y);
+  }
+  return ends;
+}
+
 // Wraps a text into lines of at most `width` characters, at blanks.
 std::vector<std::string> wrap(const std::string& text, std::size_t width) {
   std::vector<std::string> lines(1);
@@ -529,6 +558,7 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
   Plot levels(&svg, {kLeft, 50}, axis(1, static_cast<double>(std::max<std::size_t>(n, 2)), true),
               axis(lo, hi));
   levels.frame("Expected level over the occasions", "Occasion", "Expected level");
+  // Both bands first, so that neither covers the other's line.
   for (std::size_t v = 0; v < variables && n > 0; ++v) {
     const char* kind = v == 0 ? "y" : "x";
     if (!t.sd[v].empty()) {
@@ -555,10 +585,26 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
                 (v == 0 ? "#9bbbd9" : "#e3b58f") + "\" fill-opacity=\"0.45\" stroke=\"none\"/>");
       }
     }
+  }
+  double ends[2] = {0, 0};  // where each line's name goes, right of its last point
+  for (std::size_t v = 0; v < variables && n > 0; ++v) {
+    const char* kind = v == 0 ? "y" : "x";
     svg.add("<path class=\"mean " + std::string(kind) + "\" d=\"" +
             polyline(levels, occasions, t.mean[v], n) + "\" fill=\"none\" stroke=\"" +
             (v == 0 ? "#1f4e79" : "#8a4000") + "\" stroke-width=\"2\"" +
             (v == 0 ? "" : " stroke-dasharray=\"6 4\"") + "/>");
+    ends[v] = levels.at(occasions[n - 1], t.mean[v][n - 1]).y;
+  }
+  if (n > 0) {
+    // Two names that would overlap are moved apart, each half the way.
+    if (variables == 2 && std::fabs(ends[0] - ends[1]) < kFont + 2) {
+      const double mid = (ends[0] + ends[1]) / 2, half = (kFont + 2) / 2;
+      ends[0] = ends[0] <= ends[1] ? mid - half : mid + half;
+      ends[1] = ends[0] < mid ? mid + half : mid - half;
+    }
+    const double right = levels.at(occasions[n - 1], 0).x + 8;
+    for (std::size_t v = 0; v < variables; ++v)
+      svg.label({right, ends[v] + kFont / 3}, v == 0 ? m.y_name : m.x_name, "end-name", "start");
   }
 
   std::vector<std::string> legend = {m.y_name + ": the expected level of " + m.y_name +
@@ -608,12 +654,51 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
         arrows.push_back({from, d});
       }
     }
+    // The nullclines, where one variable's expected change is 0, and where they cross.
+    const struct {
+      double a, b, c;  // a * x + b * y + c = 0
+      const char* kind;
+      const char* colour;
+    } nullclines[] = {{bx, gx, sx, "x", "#8a4000"}, {gy, by, sy, "y", "#1f4e79"}};
+    for (const auto& l : nullclines) {
+      const std::vector<Point> ends = clipped(l.a, l.b, l.c, ax, ay);
+      if (ends.size() < 2) continue;
+      svg.add("<path class=\"nullcline " + std::string(l.kind) + "\" d=\"" +
+              line_d(field.at(ends[0].x, ends[0].y), field.at(ends[1].x, ends[1].y)) +
+              "\" fill=\"none\" stroke=\"" + l.colour + "\" stroke-width=\"1.2\" "
+              "stroke-dasharray=\"2 3\"/>");
+    }
+    const double det = by * bx - gy * gx;
+    const double ex = det != 0 ? -(by * sx - gx * sy) / det : 0;
+    const double ey = det != 0 ? -(bx * sy - gy * sx) / det : 0;
+    const bool equilibrium = det != 0 && ex >= ax.lo && ex <= ax.hi && ey >= ay.lo && ey <= ay.hi;
+    // Each arrow's head in proportion to it, so that a short arrow is not all head; a point
+    // of almost no change is a dot.
+    const double k = longest > 0 ? 0.8 / longest : 0;
+    bool still = false;
     for (const auto& [from, d] : arrows) {
-      const double k = longest > 0 ? 0.8 / longest : 0;
-      if (std::fabs(d.x * k) + std::fabs(d.y * k) < 2.5) continue;
+      const double length = std::hypot(d.x * k, d.y * k);
+      if (length < 3) {
+        svg.add("<circle class=\"still\" cx=\"" + number(from.x) + "\" cy=\"" + number(from.y) +
+                "\" r=\"1.2\" fill=\"#666\"/>");
+        still = true;
+        continue;
+      }
       const Point a = {from.x - d.x * k / 2, from.y - d.y * k / 2};
-      svg.add("<path class=\"field\" d=\"" + line_d(a, {a.x + d.x * k, a.y + d.y * k}) +
-              "\" fill=\"none\" stroke=\"#666\" stroke-width=\"0.7\" marker-end=\"url(#head)\"/>");
+      const Point b = {a.x + d.x * k, a.y + d.y * k};
+      const double head = std::min(0.35 * length, 6.0), ux = d.x * k / length, uy = d.y * k / length;
+      const Point base = {b.x - ux * head, b.y - uy * head};
+      svg.add("<path class=\"field\" d=\"" + line_d(a, base) +
+              "\" fill=\"none\" stroke=\"#666\" stroke-width=\"0.7\"/>");
+      svg.add("<path class=\"field head\" d=\"M " + number(b.x) + " " + number(b.y) + " L " +
+              number(base.x - uy * head * 0.45) + " " + number(base.y + ux * head * 0.45) + " L " +
+              number(base.x + uy * head * 0.45) + " " + number(base.y - ux * head * 0.45) +
+              " Z\" fill=\"#666\" stroke=\"none\"/>");
+    }
+    if (equilibrium) {
+      const Point at = field.at(ex, ey);
+      svg.add("<circle class=\"equilibrium\" cx=\"" + number(at.x) + "\" cy=\"" + number(at.y) +
+              "\" r=\"5\" fill=\"none\" stroke=\"black\" stroke-width=\"1.5\"/>");
     }
     if (n > 0) {
       svg.add("<path class=\"mean path\" d=\"" + polyline(field, t.mean[1], t.mean[0], n) +
@@ -625,6 +710,10 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
     legend.push_back("Arrows: the expected change of (" + m.x_name + ", " + m.y_name +
                      ") from each point, the slopes at their means, scaled to fit");
     legend.push_back("Line over the arrows: the mean path, from the dot at occasion 1");
+    if (still) legend.push_back("Small dots: points of almost no change");
+    legend.push_back("Dotted lines: where the expected change of " + m.y_name +
+                     " (blue) or of " + m.x_name + " (brown) is 0" +
+                     (equilibrium ? "; the ring, where they cross: the equilibrium" : ""));
     bottom = top + kPlotHeight + 50;
   }
   if (n < all) {

@@ -309,6 +309,64 @@ TEST(Dynamics, ValuesAreNumbersByTheirKeys) {
 
 // The figure: valid as SVG 1.1 elements go, its title names it, and no label is crossed by a
 // line, for both models, explosive values and long counts included.
+// The figure reads near the nullclines: every arrowhead is in proportion to its arrow, points of
+// almost no change are dots, the nullclines and the equilibrium are drawn; the bands lie under
+// both lines, each line is named where it ends, and the occasions start at the first.
+TEST(Dynamics, TheFigureReadsWhereChangeIsSmall) {
+  const Model bi(ModelKind::Bivariate);
+  const Estimates e = typed({{"mean-y0", "10"},
+                             {"mean-sy", "1"},
+                             {"beta-y", "-0.2"},
+                             {"mean-x0", "5"},
+                             {"mean-sx", "1"},
+                             {"beta-x", "-0.3"},
+                             {"coupling-x-to-y", "0.1"},
+                             {"coupling-y-to-x", "0.05"},
+                             {"var-y0", "4"},
+                             {"var-x0", "2"},
+                             {"var-sy", "1"},
+                             {"var-sx", "1"},
+                             {"cov-y0-sy", "0"},
+                             {"cov-x0-sx", "0"},
+                             {"cov-y0-x0", "0"},
+                             {"cov-y0-sx", "0"},
+                             {"cov-sy-x0", "0"},
+                             {"cov-sy-sx", "0"}});
+  const std::string svg = dynamics_svg(bi, e, trajectory(bi, e, 40));
+  const std::regex shaft("<path class=\"field\" d=\"M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+)\"");
+  const std::regex head(
+      "<path class=\"field head\" d=\"M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+) L "
+      "([-0-9.]+) ([-0-9.]+) Z\"");
+  std::vector<std::string> shafts, heads;
+  for (const std::string& line : lines(svg)) {
+    std::smatch m;
+    if (std::regex_search(line, m, shaft)) {
+      const double length = std::hypot(std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2]));
+      shafts.push_back(line);
+      // The head that follows is at most about half the shaft (0.35 of the arrow, rounded).
+      EXPECT_GT(length, 0.9) << line;
+    }
+    if (std::regex_search(line, m, head)) {
+      heads.push_back(line);
+      const double width = std::hypot(std::stod(m[5]) - std::stod(m[3]), std::stod(m[6]) - std::stod(m[4]));
+      EXPECT_LE(width, 5.5) << line;
+    }
+  }
+  EXPECT_EQ(shafts.size(), heads.size());
+  EXPECT_GT(heads.size(), 100u);
+  EXPECT_EQ(svg.find("marker-end"), std::string::npos);
+  EXPECT_NE(svg.find("class=\"still\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"nullcline x\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"nullcline y\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"equilibrium\""), std::string::npos);
+  EXPECT_LT(svg.find("class=\"band x\""), svg.find("class=\"mean y\""));
+  EXPECT_NE(svg.find(">y</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">x</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<text class=\"label tick\" x=\"80\" y=\"348\" text-anchor=\"middle\">1</text>"),
+            std::string::npos)
+      << svg.substr(0, 3000);
+}
+
 TEST(Dynamics, NoLabelOfTheFigureIsCrossed) {
   const Model uni, bi(ModelKind::Bivariate);
   const Estimates calm = typed({{"mean-y0", "10"},
