@@ -15,12 +15,12 @@ void write_coupling(ScriptWriter& w, const Model& model, bool into_x, std::int64
   if (!model.coupled_into(into_x)) return;
   const VariableNames to(into_x ? model.x_name : model.y_name);
   const VariableNames from(into_x ? model.y_name : model.x_name);
-  const std::string_view label = into_x ? "(3);" : "(4);";
-  const std::string_view start = model.start(into_x ? 3 : 4);
+  const Name label(into_x ? "(3);" : "(4);"), start(model.start(into_x ? 3 : 4));
+  const Name difference(to.difference), level(from.level);
   w.line();
   w.line("!coupling from ", from.stem, " to ", to.stem);
-  for_each_occasion(w, 1, n - 1, [&](Index i) {
-    w.line(to.difference, i, " on ", from.level, i, "*", start, label);
+  for_each_occasion(w, 1, n - 1, [&](const Index& i) {
+    w.line(difference, i, " on ", level, i, "*", start, label);
   });
 }
 
@@ -37,8 +37,8 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_final_covariances(w, model, n);
   // The initial levels, then the slopes there are, each with its starting value where given.
   auto factors = [&](const std::string& kind) {
-    std::string list = started(model, y.initial, kind + "y0") + " " +
-                       started(model, x.initial, kind + "x0");
+    std::string list =
+        started(model, y.initial, kind + "y0") + " " + started(model, x.initial, kind + "x0");
     if (model.slope(false)) list += " " + started(model, y.slope, kind + "sy");
     if (model.slope(true)) list += " " + started(model, x.slope, kind + "sx");
     return list;
@@ -46,12 +46,12 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   w.line("[", factors("mean-"), "];");
   w.line(factors("var-"), ";");
   w.line("!Set all residuals to be equal");
-  const std::string_view ry = model.start(5), rx = model.start(6), rc = model.start(7);
+  const Name ry(model.start(5)), rx(model.start(6)), rc(model.start(7)), ys(y.stem), xs(x.stem);
   for_each_occasion(
-      w, 1, n, [&](Index i) { w.line(y.stem, i, "*", ry, " (5);", x.stem, i, "*", rx, " (6);"); });
+      w, 1, n, [&](const Index& i) { w.line(ys, i, "*", ry, " (5);", xs, i, "*", rx, " (6);"); });
   w.line("! Set the correlated residuals");
   for_each_occasion(w, 1, n,
-                    [&](Index i) { w.line(y.stem, i, " with ", x.stem, i, "*", rc, " (7);"); });
+                    [&](const Index& i) { w.line(ys, i, " with ", xs, i, "*", rc, " (7);"); });
 }
 
 }  // namespace ldsgen

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
+#include <map>
+#include <set>
 
 #include "numbers.h"
 
@@ -243,15 +243,16 @@ DataSample check_data(const DataBeginning& data, const Model& model, std::int64_
   std::string_view text = std::string_view(data.text).substr(0, kDataBytes);
   // Text files hold no NUL bytes, and data files have lines of values, not one of a mebibyte.
   const std::size_t nul = text.find('\0');
-  const bool long_line = !data.whole && text.size() == kDataBytes &&
-                         text.find('\n') == std::string_view::npos;
+  const bool long_line =
+      !data.whole && text.size() == kDataBytes && text.find('\n') == std::string_view::npos;
   if (nul != std::string_view::npos || long_line) {
     DataSample sample;
     sample.warnings.push_back(
         "the data file does not look like a text data file (" +
-        (long_line ? std::string("its first line is longer than a mebibyte")
-                   : "line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
-                         " holds a NUL byte") +
+        (long_line
+             ? std::string("its first line is longer than a mebibyte")
+             : "line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
+                   " holds a NUL byte") +
         "), so it was not checked");
     return sample;
   }
@@ -281,8 +282,8 @@ namespace {
 // fit, the number to try next after it: each proposal costs a few steps however many columns
 // share their first characters.
 struct Taken {
-  std::unordered_set<std::string> names;
-  std::unordered_map<std::string, int> next;
+  std::set<std::string> names;
+  std::map<std::string, int> next;
   void add(const std::string& name) { names.insert(lower_case(name)); }
 };
 
@@ -362,11 +363,12 @@ std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Mode
 std::vector<std::string> column_options(const DataSample& sample, const Model& model,
                                         std::int64_t occasions) {
   std::vector<std::string> advice;
-  const std::string code =
-      !sample.missing_code.empty() && model.missing == "." ? " --missing=" + sample.missing_code
-                                                           : "";
+  const std::string code = !sample.missing_code.empty() && model.missing == "."
+                               ? " --missing=" + sample.missing_code
+                               : "";
   if (!sample.header || sample.rows.empty()) {
-    if (!code.empty()) advice.push_back("to read " + sample.missing_code + " as missing, give" + code);
+    if (!code.empty())
+      advice.push_back("to read " + sample.missing_code + " as missing, give" + code);
     return advice;
   }
   const std::vector<std::string>& header = sample.rows.front();
@@ -396,7 +398,8 @@ std::vector<std::string> column_options(const DataSample& sample, const Model& m
   for (const std::string& d : differ) listed += (listed.empty() ? "" : "; ") + d;
   if (!differ.empty())
     advice.push_back("its header places the model's variables otherwise than --columns: " + listed);
-  if (!code.empty()) advice.push_back("to read " + sample.missing_code + " as missing, give" + code);
+  if (!code.empty())
+    advice.push_back("to read " + sample.missing_code + " as missing, give" + code);
   return advice;
 }
 

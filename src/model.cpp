@@ -409,7 +409,8 @@ std::string add_start(Model* model, std::string_view text) {
   if (equals == std::string_view::npos) return shown + " is not LABEL=VALUE";
   const std::string_view label = text.substr(0, equals), value = text.substr(equals + 1);
   const bool number = !label.empty() && std::all_of(label.begin(), label.end(), is_digit);
-  const bool factor = label.size() >= 6 && (label.rfind("mean-", 0) == 0 || label.rfind("var-", 0) == 0);
+  const bool factor =
+      label.size() >= 6 && (label.rfind("mean-", 0) == 0 || label.rfind("var-", 0) == 0);
   // A name is an R name (beta_y) or a key (coupling-y-to-x): letters, digits, _ and -.
   const bool name = !label.empty() && is_letter(label.front()) &&
                     std::all_of(label.begin(), label.end(), [](char c) {
@@ -418,6 +419,8 @@ std::string add_start(Model* model, std::string_view text) {
   if ((number && label.size() > 2) || (!number && (!name || label.size() > 40)))
     return shown + " names no label: a label is a number such as 1, or its name such as beta_y";
   if (!is_decimal(value)) return shown + " is not a decimal number such as -0.2";
+  if (value.size() > kLongestStart)
+    return shown + " is longer than " + std::to_string(kLongestStart) + " characters";
   if (number) {
     int n = 0;
     for (char c : label) n = n * 10 + (c - '0');
@@ -436,7 +439,8 @@ std::string starts_problem(const Model& model) {
     if (std::find(labels.begin(), labels.end(), label) == labels.end())
       return "the model has no label " + std::to_string(label) + ": its labels are " +
              in_words(labels);
-  for (const auto& [name, value] : model.named_starts) {
+  for (const auto& named : model.named_starts) {
+    const std::string& name = named.first;
     const bool known = std::any_of(labels.begin(), labels.end(), [&](int label) {
       return name == label_name(model, label) || name == label_key(model, label);
     });

@@ -137,6 +137,8 @@ std::int64_t observed_count(const Model& model, std::int64_t occasions);
 std::string observed_name(const Model& model, std::int64_t place, std::int64_t occasions);
 /// The observed variable a name is, in any case, as the script names it; empty if none.
 std::string observed_match(const Model& model, std::string_view name, std::int64_t occasions);
+/// The most characters of a starting value: more digits than a double holds say nothing more.
+constexpr std::size_t kLongestStart = 16;
 /// Why a starting value "LABEL=VALUE" is refused; else stores it in the model and returns "". A
 /// label is its number, its R name or its key; the factors' means and variances go by their keys.
 std::string add_start(Model* model, std::string_view text);

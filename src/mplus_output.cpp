@@ -112,12 +112,23 @@ void OutputReader::header(std::string_view name, std::string_view op) {
   if (block_ != 'b') return;
   const auto [stem, k] = occasion_of(of_);
   if (stem.size() < 2 || stem.front() != 'l' || k == 0) return;
-  const auto it = levels_.find(std::string(stem));
-  if (it != levels_.end()) {
-    it->second = std::max(it->second, k);
-  } else if (levels_.size() < kMostLevelStems) {
-    levels_.emplace(stem, k);
+  for (auto& [level, last] : levels_) {
+    if (level != stem) continue;
+    last = std::max(last, k);
+    return;
   }
+  if (levels_.size() < kMostLevelStems) levels_.emplace_back(stem, k);
+}
+
+// The first row of a key is the one kept, as the first a block gives is the estimate.
+void OutputReader::keep(const std::string& key, const Printed& value) {
+  if (!this->value(key)) values_.emplace_back(key, value);
+}
+
+const OutputReader::Printed* OutputReader::value(const std::string& key) const {
+  for (const auto& [k, v] : values_)
+    if (k == key) return &v;
+  return nullptr;
 }
 
 // The variable (0 y, 1 x) whose initial level (y0) or slope (sy) a name is; -1 for none.
@@ -151,14 +162,17 @@ int OutputReader::stem_of(std::string_view name, char prefix, std::int64_t* occa
 void OutputReader::row(std::string_view printed, std::string_view estimate) {
   const std::string name = lower_case(printed);
   const char* op = block_ == 'b' ? " BY " : block_ == 'o' ? " ON " : " WITH ";
-  const std::string row = shown_.empty() ? std::string(printed) : shown_ + op + std::string(printed);
-  const Printed value{std::string(estimate), line_, block_ == 'm'   ? "the mean of " + row
-                                                    : block_ == 'v' ? "the variance of " + row
-                                                                    : row};
+  const std::string row =
+      shown_.empty() ? std::string(printed) : shown_ + op + std::string(printed);
+  const Printed value{std::string(estimate), line_,
+                      block_ == 'm'   ? "the mean of " + row
+                      : block_ == 'v' ? "the variance of " + row
+                                      : row};
   if (block_ == 'b') {
     // An initial level (y0) loads on its variable's first level (ly1): that names a variable.
     const std::size_t n = of_.size();
-    if (n < 2 || of_.back() != '0' || is_digit(of_[n - 2]) || name != "l" + of_.substr(0, n - 1) + "1")
+    if (n < 2 || of_.back() != '0' || is_digit(of_[n - 2]) ||
+        name != "l" + of_.substr(0, n - 1) + "1")
       return;
     const std::string stem = of_.substr(0, n - 1);
     if (std::find(stems_.begin(), stems_.end(), stem) != stems_.end()) return;
@@ -174,16 +188,15 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
   if (block_ == 'm' || block_ == 'v') {
     const int v = stem_of_factor(name, &slope);
     if (v < 0) return;
-    const std::string key = std::string(block_ == 'm' ? "mean-" : "var-") +
-                            kFactors[2 * v + (slope ? 1 : 0)];
-    values_.emplace(key, value);
+    const std::string key =
+        std::string(block_ == 'm' ? "mean-" : "var-") + kFactors[2 * v + (slope ? 1 : 0)];
+    keep(key, value);
   } else if (block_ == 'w') {
     const int a = stem_of_factor(of_, &slope), b = stem_of_factor(name, &other_slope);
     if (a < 0 || b < 0) return;
     const int f = 2 * a + slope, g = 2 * b + other_slope;
     if (f == g) return;
-    values_.emplace(std::string("cov-") + kFactors[std::min(f, g)] + "-" + kFactors[std::max(f, g)],
-                    value);
+    keep(std::string("cov-") + kFactors[std::min(f, g)] + "-" + kFactors[std::max(f, g)], value);
   } else if (block_ == 'o') {
     std::int64_t into = 0, from = 0;
     const int v = stem_of(of_, 'd', &into), u = stem_of(name, 'l', &from);
@@ -244,7 +257,7 @@ MplusResults OutputReader::end() {
   };
   bool coupled[2] = {false, false};
   for (int v = 0; v < static_cast<int>(stems_.size()); ++v) {
-    const bool slope = values_.count(std::string("mean-") + kFactors[2 * v + 1]) > 0,
+    const bool slope = value(std::string("mean-") + kFactors[2 * v + 1]) != nullptr,
                beta = first(v, 0);
     (v == 0 ? m.y_change : m.x_change) = slope && beta ? Change::Dual
                                          : beta        ? Change::Proportional
@@ -256,8 +269,8 @@ MplusResults OutputReader::end() {
                : coupled[1]             ? Coupling::YToX
                : coupled[0]             ? Coupling::XToY
                                         : Coupling::None;
-  const auto level = levels_.find("l" + stems_[0]);
-  r.occasions = level == levels_.end() ? 0 : level->second;
+  for (const auto& [level, last] : levels_)
+    if (level == "l" + stems_[0]) r.occasions = last;
   if (r.occasions < 2) {
     r.error = "its results have no latent levels l" + stems_[0] + "1, l" + stems_[0] +
               "2 ...: it is not the output of a script ldsgen wrote";
@@ -274,14 +287,14 @@ MplusResults OutputReader::end() {
   };
   for (const std::string& key : estimate_keys(m)) {
     const bool change = key.rfind("beta-", 0) == 0 || key.rfind("coupling-", 0) == 0;
-    const auto found = values_.find(key);
-    if (!change && found == values_.end()) continue;
-    double value = 0;
+    const Printed* found = value(key);
+    if (!change && !found) continue;
+    double number = 0;
     if (!change) {
-      if (!take(found->second, &value)) return r;
-      set_estimate(&r.values, key, found->second.text);
+      if (!take(*found, &number)) return r;
+      set_estimate(&r.values, key, found->text);
       r.read.push_back(key);
-      r.printed.push_back(found->second.text);
+      r.printed.push_back(found->text);
       continue;
     }
     // A proportional change or coupling, at each occasion it is given for.
@@ -299,8 +312,8 @@ MplusResults OutputReader::end() {
     const auto [lo, hi] = std::minmax_element(by_occasion.begin(), by_occasion.end());
     if (*lo == *hi) continue;
     (from == 0 ? r.values.beta_by_occasion : r.values.coupling_by_occasion)[v] = by_occasion;
-    r.notes.push_back(estimate_meaning(m, key) + " differs by occasion (from " +
-                      significant(*lo) + " to " + significant(*hi) +
+    r.notes.push_back(estimate_meaning(m, key) + " differs by occasion (from " + significant(*lo) +
+                      " to " + significant(*hi) +
                       "): each occasion's own is used, and beyond occasion " +
                       std::to_string(by_occasion.size()) + " the last, " +
                       significant(by_occasion.back()) + ", as the words on the equilibrium do");

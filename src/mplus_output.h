@@ -5,7 +5,6 @@
 #define LDSGEN_MPLUS_OUTPUT_H_
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +50,9 @@ class OutputReader {
     std::int64_t line = 0;
     std::string row;  // how the row reads: "DY1 ON LY1"
   };
+  void keep(const std::string& key, const Printed& value);
+  const Printed* value(const std::string& key) const;
+
   enum class State { kBefore, kIn, kAfter } state_ = State::kBefore;
   std::int64_t line_ = 0;
   char block_ = 0;     // 'b' BY, 'o' ON, 'w' WITH, 'm' means, 'v' variances; 0 for one not needed
@@ -58,8 +60,9 @@ class OutputReader {
   std::string shown_;  // and as printed
   std::string partial_;
   std::vector<std::string> stems_;  // the variables' stems, from their initial levels' loadings
-  std::map<std::string, std::int64_t> levels_;  // a level's stem ("ly") and its last occasion
-  std::map<std::string, Printed> values_;       // by key: mean-y0, cov-y0-sy, ...
+  // A level's stem ("ly") and its last occasion, for a few stems.
+  std::vector<std::pair<std::string, std::int64_t>> levels_;
+  std::vector<std::pair<std::string, Printed>> values_;  // by key: mean-y0, cov-y0-sy, ...
   /// The proportional changes and couplings by occasion: [variable][0 its own level, 1 the
   /// other's][occasion - 1].
   std::vector<Printed> changes_[2][2];

@@ -21,7 +21,7 @@ Index::Index(std::int64_t value) : value_(value) {
   size_ = static_cast<unsigned char>(std::to_chars(digits_, digits_ + kWidth, value).ptr - digits_);
 }
 
-ScriptWriter::ScriptWriter(Sink& out) : out_(out), buffer_(new char[kCapacity + Index::kWidth]) {}
+ScriptWriter::ScriptWriter(Sink& out) : out_(out), buffer_(new char[kCapacity + kOverhang]) {}
 
 namespace {
 
@@ -146,13 +146,14 @@ constexpr std::size_t kNamesPerLineWidth = kLineWidth - 1;
 
 // The names stem1 ... stemN of one variable, with a blank after each, broken before a name that
 // would take its line past 89 characters. A counting writer works their lines out at once.
-void write_names(ScriptWriter& w, std::string_view stem, std::int64_t occasions) {
+void write_names(ScriptWriter& w, std::string_view stem_text, std::int64_t occasions) {
+  const Name stem(stem_text);
   std::size_t width = 0;  // of the line the names have reached
   if (w.counting()) {
     std::int64_t low = 1;
     for (std::size_t d = 1; low <= occasions; ++d, low *= 10) {
       const auto count = static_cast<std::uint64_t>(std::min(occasions, low * 10 - 1) - low + 1);
-      const std::size_t name = stem.size() + d + 1, per_line = kNamesPerLineWidth / name;
+      const std::size_t name = stem_text.size() + d + 1, per_line = kNamesPerLineWidth / name;
       const std::size_t fit = width == 0 ? per_line : (kNamesPerLineWidth - width) / name;
       w.repeat(count, [&] { w.part(std::string(name - 1, 'n'), " "); });
       if (count <= fit) {
@@ -165,8 +166,8 @@ void write_names(ScriptWriter& w, std::string_view stem, std::int64_t occasions)
     }
     return;
   }
-  for_each_occasion(w, 1, occasions, [&](Index i) {
-    std::size_t name = stem.size() + i.size() + 1;
+  for_each_occasion(w, 1, occasions, [&](const Index& i) {
+    std::size_t name = stem_text.size() + i.size() + 1;
     if (width > 0 && width + name > kNamesPerLineWidth) {
       w.line();
       width = 0;

@@ -14,6 +14,12 @@
 
 #include "model.h"
 
+#if defined(LDSGEN_SMALL_WRITER) || !defined(__GNUC__)
+#define LDSGEN_INLINE inline
+#else
+#define LDSGEN_INLINE [[gnu::always_inline]] inline
+#endif
+
 namespace ldsgen {
 
 /// An occasion number in plain decimal, formatted once and then counted up or down in place, and
@@ -58,6 +64,25 @@ class Index {
   unsigned char size_;
 };
 
+/// A short text of a statement, a name (at most 8 characters in Mplus) or a starting value
+/// (at most kWidth), held in a fixed array with room to spare, so that the writer copies the
+/// whole array, which costs far less than copying a count of bytes known only at run time.
+class Name {
+ public:
+  static constexpr std::size_t kWidth = 16;  // one move of a vector register
+  /// Takes at most kWidth bytes: the model refuses longer names and starting values.
+  explicit Name(std::string_view text)
+      : size_(static_cast<unsigned char>(std::min(text.size(), kWidth))) {
+    std::memcpy(text_, text.data(), size_);
+  }
+  const char* data() const { return text_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char text_[kWidth] = {};
+  unsigned char size_;
+};
+
 /// The occasion before or after, as the statement tables write them: i - 1, i + 1.
 inline Index operator+(Index i, std::int64_t step) {
   return step == 1 ? ++i : Index(i.value() + step);
@@ -89,34 +114,41 @@ class ScriptWriter {
   ScriptWriter(const ScriptWriter&) = delete;
   ScriptWriter& operator=(const ScriptWriter&) = delete;
 
-  /// Appends the pieces and ends the line.
+  /// Appends the pieces and ends the line. Inlined into the loops that write millions of lines
+  /// (where size matters more, in the web page's core, it is one call).
   template <typename... Pieces>
-  void line(const Pieces&... pieces) {
+  LDSGEN_INLINE void line(const Pieces&... pieces) {
     part(pieces..., "\n");
     ++lines_;
   }
 
   /// Appends the pieces without ending the line.
   template <typename... Pieces>
-  void part(const Pieces&... pieces) {
+  LDSGEN_INLINE void part(const Pieces&... pieces) {
 #ifdef LDSGEN_SMALL_WRITER
     // Where size matters more than speed (the web page's core): one call, not inlined copies.
     const std::string_view views[] = {view(pieces)...};
     append_views(views, sizeof...(pieces));
 #else
-    const std::size_t size = (std::size_t{0} + ... + view(pieces).size());
     if (counting_) {
-      bytes_ += size;
+      bytes_ += (std::size_t{0} + ... + view(pieces).size());
       return;
     }
-    if (size > kCapacity - used_) {
-      (append(view(pieces)), ...);
-      return;
+    // Room is checked once for the whole line, against the most its pieces can take (whole
+    // arrays for names and numbers, which the compiler adds up where it can), so the pieces
+    // are copied without checks and their sizes are not added up first.
+    const std::size_t most = (std::size_t{0} + ... + room(pieces));
+    if (most > kCapacity - used_) {
+      drain();
+      if (most > kCapacity) {
+        (append(view(pieces)), ...);
+        return;
+      }
     }
-    // Room is checked once for the whole line, so the pieces are copied without checks.
-    char* end = buffer_.get() + used_;
+    char* const start = buffer_.get() + used_;
+    char* end = start;
     ((end = copy(end, pieces)), ...);
-    used_ += size;
+    used_ += static_cast<std::size_t>(end - start);
 #endif
   }
 
@@ -162,6 +194,24 @@ class ScriptWriter {
   static std::string_view view(const Index& index) {
     return {index.data(), index.size()};
   }
+  static std::string_view view(const Name& name) {
+    return {name.data(), name.size()};
+  }
+
+  // The most bytes a piece's copy writes.
+  template <std::size_t N>
+  static constexpr std::size_t room(const char (&)[N]) {
+    return N - 1;
+  }
+  static std::size_t room(std::string_view text) {
+    return text.size();
+  }
+  static constexpr std::size_t room(const Index&) {
+    return Index::kWidth;
+  }
+  static constexpr std::size_t room(const Name&) {
+    return Name::kWidth;
+  }
 
   template <std::size_t N>
   static char* copy(char* to, const char (&text)[N]) {
@@ -175,9 +225,16 @@ class ScriptWriter {
   // Copying an index's whole array costs less than copying just its digits, whose count varies;
   // the buffer has spare bytes past its capacity for the overhang.
   static char* copy(char* to, const Index& index) {
-    std::memcpy(to, index.data(), Index::kWidth);
+    std::memcpy(to, index.data(), 16);  // one move: occasions have at most 10 digits
+    if (index.size() > 16) std::memcpy(to + 16, index.data() + 16, Index::kWidth - 16);
     return to + index.size();
   }
+  static char* copy(char* to, const Name& name) {
+    std::memcpy(to, name.data(), Name::kWidth);
+    return to + name.size();
+  }
+  // The room past the buffer's capacity that whole arrays may overhang.
+  static constexpr std::size_t kOverhang = std::max(Index::kWidth, Name::kWidth);
 
   void append(std::string_view text);
 #ifdef LDSGEN_SMALL_WRITER
@@ -211,6 +268,19 @@ void for_each_occasion(ScriptWriter& w, std::int64_t first, std::int64_t last, B
     if (b - a >= 2) w.repeat(static_cast<std::uint64_t>(b - a - 1), [&] { body(Index(a + 1)); });
     if (b > a) body(Index(b));
   }
+}
+
+/// Calls body(Index(i), Index(i + step)) for i = first ... last, as for_each_occasion does: the
+/// neighbour i - 1 or i + 1 of a statement is counted along with i rather than made anew.
+template <typename Body>
+void for_each_neighbour(ScriptWriter& w, std::int64_t first, std::int64_t last, int step,
+                        Body body) {
+  if (!w.counting()) {
+    Index j(first + step);
+    for (Index i(first); i.value() <= last && w.ok(); ++i, ++j) body(i, j);
+    return;
+  }
+  for_each_occasion(w, first, last, [&](const Index& i) { body(i, Index(i.value() + step)); });
 }
 
 /// Span first ... last.

@@ -86,18 +86,30 @@ TEST(Model, StartingValuesAreDecimalsForLabelsTheModelHas) {
     const char* given;
     const char* says;  // nullptr: taken
   } cases[] = {
-      {"1=-0.2", nullptr},        {"2=+5", nullptr},
-      {"2=.5", nullptr},          {"1=abc", "not a decimal"},
-      {"1=1e3", "not a decimal"}, {"1=", "not a decimal"},
-      {"1=-", "not a decimal"},   {"x=1", "no parameter named 'x'"},
-      {"1", "not LABEL=VALUE"},   {"9=1", "has no label 9: its labels are 1 and 2"},
-      {"beta_y=-0.2", nullptr},   {"beta-y=-0.2", nullptr},
-      {"resvar_y=2", nullptr},    {"mean-y0=20", nullptr},
-      {"var-sy=1", nullptr},      {"=1", "names no label"},
-      {"1x=1", "names no label"}, {"a b=1", "names no label"},
+      {"1=-0.2", nullptr},
+      {"2=+5", nullptr},
+      {"2=.5", nullptr},
+      {"1=abc", "not a decimal"},
+      {"1=1e3", "not a decimal"},
+      {"1=", "not a decimal"},
+      {"1=-", "not a decimal"},
+      {"x=1", "no parameter named 'x'"},
+      {"1", "not LABEL=VALUE"},
+      {"9=1", "has no label 9: its labels are 1 and 2"},
+      {"beta_y=-0.2", nullptr},
+      {"beta-y=-0.2", nullptr},
+      {"1=-0.1234567890123", nullptr},
+      {"1=0.1234567890123456", "is longer than 16 characters"},
+      {"resvar_y=2", nullptr},
+      {"mean-y0=20", nullptr},
+      {"var-sy=1", nullptr},
+      {"=1", "names no label"},
+      {"1x=1", "names no label"},
+      {"a b=1", "names no label"},
       {"beta_x=1", "has no parameter named 'beta_x': its labels' names are beta_y and resvar_y"},
-      {"var-sx=1", "has no 'var-sx' to start: its initial levels' and slopes' are mean-y0, "
-                   "mean-sy, var-y0 and var-sy"},
+      {"var-sx=1",
+       "has no 'var-sx' to start: its initial levels' and slopes' are mean-y0, "
+       "mean-sy, var-y0 and var-sy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
@@ -143,17 +155,18 @@ TEST(Model, StartingValuesByNameAndForTheFactors) {
     ASSERT_EQ(add_start(&m, start), "") << start;
   ASSERT_EQ(starts_problem(m), "");
   const std::string text = script(m, 3);
-  for (const char* line : {"\ndanx1 on lanx1 *-0.2 (1);\n", "\nddep1 on lanx1*0.1(3);\n",
-                           "\nanx1 with dep1*.3 (7);\n", "\n[anx0*20 dep0*10 sanx*3];\n",
-                           "\nanx0*15 dep0 sanx*1;\n"})
+  for (const char* line :
+       {"\ndanx1 on lanx1 *-0.2 (1);\n", "\nddep1 on lanx1*0.1(3);\n", "\nanx1 with dep1*.3 (7);\n",
+        "\n[anx0*20 dep0*10 sanx*3];\n", "\nanx0*15 dep0 sanx*1;\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   StringSink sink;
   ScriptWriter w(sink);
   write_lavaan_script(w, m, "d.dat", 3);
   w.flush();
-  for (const char* line : {"\nanx0 ~ start(20)*1\n", "\nsanx ~ start(3)*1\n", "\ndep0 ~ start(10)*1\n",
-                           "\nanx0 ~~ start(15)*anx0\n", "\nsanx ~~ start(1)*sanx\n",
-                           "\ndep0 ~~ dep0\n", "ddep1 ~ gamma_anx_dep*lanx1 + start(0.1)*lanx1\n"})
+  for (const char* line :
+       {"\nanx0 ~ start(20)*1\n", "\nsanx ~ start(3)*1\n", "\ndep0 ~ start(10)*1\n",
+        "\nanx0 ~~ start(15)*anx0\n", "\nsanx ~~ start(1)*sanx\n", "\ndep0 ~~ dep0\n",
+        "ddep1 ~ gamma_anx_dep*lanx1 + start(0.1)*lanx1\n"})
     EXPECT_NE(sink.str().find(line), std::string::npos) << line;
   // The page's hint names every label and key the model takes.
   EXPECT_EQ(start_names(m),

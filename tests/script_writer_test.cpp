@@ -131,6 +131,27 @@ TEST(ScriptWriter, DataFileNameLongerThanTheBufferIsWrittenWhole) {
   EXPECT_EQ(lines(out.str()).at(8), name + "\";");
 }
 
+// Names, numbers of every length, literals and views are written whole wherever a line falls,
+// across the buffer's blocks: the fixed arrays copied for names and numbers never leave bytes of
+// their own behind.
+TEST(ScriptWriter, PiecesOfEveryKindAreWrittenWholeAcrossBlocks) {
+  StringSink out;
+  ScriptWriter w(out);
+  std::string want;
+  const Name names[] = {Name("y"), Name("lanxiety"), Name(""), Name("-0.1234567890123")};
+  const std::int64_t numbers[] = {1, 99, 2147483647, INT64_MIN, -5};
+  for (int k = 0; k < 20000; ++k) {
+    const Name& name = names[k % 4];
+    const Index index(numbers[k % 5]);
+    const std::string_view view = k % 7 == 0 ? "a view" : "";
+    w.line(name, index, " by ", view, name, "@1;");
+    const std::string n(name.data(), name.size()), i(index.data(), index.size());
+    want += n + i + " by " + std::string(view) + n + "@1;\n";
+  }
+  ASSERT_TRUE(w.flush());
+  EXPECT_EQ(out.str(), want);
+}
+
 TEST(ScriptWriter, StopsAtTheFirstRefusedWrite) {
   MemoryFile file(10);
   ScriptWriter w(file);
