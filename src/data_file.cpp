@@ -20,9 +20,9 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// A number as the file writes it: 1e400 is one, too large for the statistics of a column.
 bool is_number(std::string_view s) {
-  double ignored = 0;
-  return read_number(s, &ignored);
+  return number_text(s);
 }
 
 double number(std::string_view s) {
@@ -128,6 +128,7 @@ void Checker::line(std::size_t at, std::string_view text) {
   for (std::string_view v : values) words += !v.empty() && !is_number(v) && !missing(v);
   if (first_ && 2 * words > values.size()) {
     sample_.header = true;
+    sample_.header_line = at;
     header_warning(values);
     // A header's names may hold blanks where commas separate them ("age at start").
     if (text.find(',') != std::string_view::npos) sample_.rows.back() = header_names(text);
@@ -147,7 +148,8 @@ void Checker::line(std::size_t at, std::string_view text) {
     const std::string_view v = values[k];
     if (missing(v)) continue;
     if (is_number(v)) {
-      columns_[k].push_back(number(v));
+      double x = 0;
+      if (read_number(v, &x)) columns_[k].push_back(x);
     } else if (odd_.count++ == 0) {
       odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + quoted(v) + "'"};
     }

@@ -31,6 +31,7 @@ struct DataBeginning {
 struct DataSample {
   std::vector<std::vector<std::string>> rows;  // the first lines' values, a header included
   bool header = false;                         // the first line holds names, not numbers
+  std::size_t header_line = 0;                 // which line that is, blank lines counted
   std::size_t columns = 0;                     // values on the first line of data
   std::string missing_code;  // a value that looks like a missing-value code; empty if none
   std::vector<std::string> warnings;

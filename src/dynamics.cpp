@@ -104,7 +104,8 @@ double at_occasion(const std::array<std::optional<double>, 2>& value,
                    const std::array<std::vector<double>, 2>& by_occasion, int v, std::int64_t i) {
   const std::vector<double>& own = by_occasion[static_cast<std::size_t>(v)];
   if (own.empty()) return value[static_cast<std::size_t>(v)].value_or(0);
-  return own[static_cast<std::size_t>(std::min<std::int64_t>(i, static_cast<std::int64_t>(own.size())) - 1)];
+  return own[static_cast<std::size_t>(
+      std::min<std::int64_t>(i, static_cast<std::int64_t>(own.size())) - 1)];
 }
 
 // The last occasion's, which hold from then on: what the words on the equilibrium describe.
@@ -285,7 +286,8 @@ std::string regime(const Model& m, const Estimates& e) {
     const double ex = -(by * slope_x - gx * slope_y) / det;
     at = " (" + y + " " + short_number(ey) + ", " + m.x_name + " " + short_number(ex) + ")";
   }
-  const std::string transition = ", and the transition matrix I + B, from one occasion to the next, ";
+  const std::string transition =
+      ", and the transition matrix I + B, from one occasion to the next, ";
   if (disc < 0) {
     const double re = trace / 2, im = std::sqrt(-disc);
     const double modulus = std::sqrt((1 + re) * (1 + re) + im * im);
@@ -308,8 +310,9 @@ std::string regime(const Model& m, const Estimates& e) {
     // One eigenvalue of B is 0: the other says what happens along its own direction.
     const double other = 1 + (m1 == 0 ? m2 : m1);
     const char* osc = other < 0 ? ", oscillating" : "";
-    words += "there is no single equilibrium; along one direction the levels keep the change "
-             "they have, and along the other they ";
+    words +=
+        "there is no single equilibrium; along one direction the levels keep the change "
+        "they have, and along the other they ";
     words += std::fabs(other) < 1   ? std::string("settle") + osc + "."
              : std::fabs(other) > 1 ? std::string("grow without bound") + osc + "."
                                     : std::string("keep it too.");
@@ -665,7 +668,8 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
       if (ends.size() < 2) continue;
       svg.add("<path class=\"nullcline " + std::string(l.kind) + "\" d=\"" +
               line_d(field.at(ends[0].x, ends[0].y), field.at(ends[1].x, ends[1].y)) +
-              "\" fill=\"none\" stroke=\"" + l.colour + "\" stroke-width=\"1.2\" "
+              "\" fill=\"none\" stroke=\"" + l.colour +
+              "\" stroke-width=\"1.2\" "
               "stroke-dasharray=\"2 3\"/>");
     }
     const double det = by * bx - gy * gx;
@@ -686,7 +690,8 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
       }
       const Point a = {from.x - d.x * k / 2, from.y - d.y * k / 2};
       const Point b = {a.x + d.x * k, a.y + d.y * k};
-      const double head = std::min(0.35 * length, 6.0), ux = d.x * k / length, uy = d.y * k / length;
+      const double head = std::min(0.35 * length, 6.0), ux = d.x * k / length,
+                   uy = d.y * k / length;
       const Point base = {b.x - ux * head, b.y - uy * head};
       svg.add("<path class=\"field\" d=\"" + line_d(a, base) +
               "\" fill=\"none\" stroke=\"#666\" stroke-width=\"0.7\"/>");
@@ -711,8 +716,8 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
                      ") from each point, the slopes at their means, scaled to fit");
     legend.push_back("Line over the arrows: the mean path, from the dot at occasion 1");
     if (still) legend.push_back("Small dots: points of almost no change");
-    legend.push_back("Dotted lines: where the expected change of " + m.y_name +
-                     " (blue) or of " + m.x_name + " (brown) is 0" +
+    legend.push_back("Dotted lines: where the expected change of " + m.y_name + " (blue) or of " +
+                     m.x_name + " (brown) is 0" +
                      (equilibrium ? "; the ring, where they cross: the equilibrium" : ""));
     bottom = top + kPlotHeight + 50;
   }

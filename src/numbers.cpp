@@ -34,7 +34,10 @@ int decimal_exponent(double a) {
   return e;
 }
 
-bool read_number(std::string_view s, double* value) {
+namespace {
+
+// Reads a decimal number's text; `value` may be infinite where the text is past a double's range.
+bool parse_number(std::string_view s, double* value) {
   const bool negative = !s.empty() && s.front() == '-';
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
   double v = 0;
@@ -66,9 +69,22 @@ bool read_number(std::string_view s, double* value) {
   // below the smallest double, in two steps so that the divisor stays finite.
   if (scale < -300) v /= power_of_ten(300), scale += 300;
   v = scale < 0 ? v / power_of_ten(-scale) : v * power_of_ten(scale);
-  if (!std::isfinite(v)) return false;  // 1e400, or more digits than a double holds
   *value = negative ? -v : v;
   return true;
+}
+
+}  // namespace
+
+bool read_number(std::string_view s, double* value) {
+  double v = 0;
+  if (!parse_number(s, &v) || !std::isfinite(v)) return false;  // 1e400 is past any double
+  *value = v;
+  return true;
+}
+
+bool number_text(std::string_view s) {
+  double ignored = 0;
+  return parse_number(s, &ignored);
 }
 
 namespace {

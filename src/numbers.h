@@ -9,8 +9,11 @@
 namespace ldsgen {
 
 /// Reads a whole decimal number: a sign, digits with a point, an exponent ("-1.5E-2").
-/// False, leaving `value` alone, when the text is not one.
+/// False, leaving `value` alone, when the text is not one or is past a double's range.
 bool read_number(std::string_view text, double* value);
+
+/// Whether the text is written as a decimal number, whatever its size ("1e400" is).
+bool number_text(std::string_view text);
 
 /// 10 to the power k, exact for |k| up to 22.
 double power_of_ten(int k);

@@ -164,6 +164,7 @@ TEST(DataFile, AdvisesTheOptionsThatReadTheFile) {
         "the header, c in --columns; 3 more"}},
       {Model(), "1 -999 3\n4 5 -999\n", {"to read -999 as missing, give --missing=-999"}},
       {Model(), "1 2 3\n", {}},
+      {Model(), "1e400 2 3\n4 5 6\n", {}},  // a number past a double is still no name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -234,13 +234,13 @@ TEST(Dynamics, ANegativeImpliedVarianceGetsNoBand) {
   EXPECT_EQ(svg.find("nan"), std::string::npos);
   EXPECT_NE(svg.find("class=\"band y\""), std::string::npos);
   // Positive definite, or not all known: nothing to say.
-  EXPECT_EQ(covariance_warning(constant, typed({{"var-y0", "1"}, {"var-sy", "0.4"},
-                                                {"cov-y0-sy", "0.1"}})),
+  EXPECT_EQ(covariance_warning(constant,
+                               typed({{"var-y0", "1"}, {"var-sy", "0.4"}, {"cov-y0-sy", "0.1"}})),
             "");
   EXPECT_EQ(covariance_warning(constant, typed({{"var-y0", "1"}, {"var-sy", "-0.4"}})), "");
-  EXPECT_NE(covariance_warning(constant, typed({{"var-y0", "1"}, {"var-sy", "1"},
-                                                {"cov-y0-sy", "1"}})),
-            "");
+  EXPECT_NE(
+      covariance_warning(constant, typed({{"var-y0", "1"}, {"var-sy", "1"}, {"cov-y0-sy", "1"}})),
+      "");
 }
 
 TEST(Dynamics, TheTableHasTheStemsAndSixSignificantDigits) {
@@ -333,7 +333,8 @@ TEST(Dynamics, TheFigureReadsWhereChangeIsSmall) {
                              {"cov-sy-x0", "0"},
                              {"cov-sy-sx", "0"}});
   const std::string svg = dynamics_svg(bi, e, trajectory(bi, e, 40));
-  const std::regex shaft("<path class=\"field\" d=\"M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+)\"");
+  const std::regex shaft(
+      "<path class=\"field\" d=\"M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+)\"");
   const std::regex head(
       "<path class=\"field head\" d=\"M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+) L "
       "([-0-9.]+) ([-0-9.]+) Z\"");
@@ -341,14 +342,16 @@ TEST(Dynamics, TheFigureReadsWhereChangeIsSmall) {
   for (const std::string& line : lines(svg)) {
     std::smatch m;
     if (std::regex_search(line, m, shaft)) {
-      const double length = std::hypot(std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2]));
+      const double length =
+          std::hypot(std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2]));
       shafts.push_back(line);
       // The head that follows is at most about half the shaft (0.35 of the arrow, rounded).
       EXPECT_GT(length, 0.9) << line;
     }
     if (std::regex_search(line, m, head)) {
       heads.push_back(line);
-      const double width = std::hypot(std::stod(m[5]) - std::stod(m[3]), std::stod(m[6]) - std::stod(m[4]));
+      const double width =
+          std::hypot(std::stod(m[5]) - std::stod(m[3]), std::stod(m[6]) - std::stod(m[4]));
       EXPECT_LE(width, 5.5) << line;
     }
   }
@@ -362,8 +365,9 @@ TEST(Dynamics, TheFigureReadsWhereChangeIsSmall) {
   EXPECT_LT(svg.find("class=\"band x\""), svg.find("class=\"mean y\""));
   EXPECT_NE(svg.find(">y</text>"), std::string::npos);
   EXPECT_NE(svg.find(">x</text>"), std::string::npos);
-  EXPECT_NE(svg.find("<text class=\"label tick\" x=\"80\" y=\"348\" text-anchor=\"middle\">1</text>"),
-            std::string::npos)
+  EXPECT_NE(
+      svg.find("<text class=\"label tick\" x=\"80\" y=\"348\" text-anchor=\"middle\">1</text>"),
+      std::string::npos)
       << svg.substr(0, 3000);
 }
 

@@ -44,9 +44,9 @@ TEST(LavaanWriter, DataPathsBecomeRStrings) {
       // GBK's 0x81 0x5C would end a literal after the 0x81 were it written as it is.
       {"AA\x81\\,system('x'))#", 60, {"\"AA\"", "\"\\x81\"", "\"\\\\,system('x'))#\""}},
       {"\xA4\\\x83\\é", 60, {"\"\\xa4\"", "\"\\\\\"", "\"\\x83\"", "\"\\\\\\u{e9}\""}},
-      {"\xC3", 60, {"\"\\xc3\""}},            // a character cut short
+      {"\xC3", 60, {"\"\\xc3\""}},                    // a character cut short
       {"\xED\xA0\x80", 60, {"\"\\xed\\xa0\\x80\""}},  // a surrogate is no UTF-8
-      {"a\tb\x7F", 60, {"\"a\\u{9}b\\u{7f}\""}},  // control characters
+      {"a\tb\x7F", 60, {"\"a\\u{9}b\\u{7f}\""}},      // control characters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -244,8 +244,7 @@ TEST(MplusOutput, ReadsEachOccasionsOwnChange) {
   // The expected levels differ from those of one value for all from occasion 4 on.
   const Trajectory own = trajectory(r.model, r.values, 7);
   const Trajectory one = trajectory(r.model, values(), 7);
-  for (std::size_t i = 0; i < 7; ++i)
-    EXPECT_EQ(own.mean[0][i] == one.mean[0][i], i < 3) << i;
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(own.mean[0][i] == one.mean[0][i], i < 3) << i;
 }
 
 // What an output holds costs nothing more than the model needs: rows no variable of it has and

@@ -56,10 +56,10 @@ TEST(Numbers, ReadsWholeFiniteNumbers) {
     bool read;
     double value;
   } cases[] = {
-      {"-1.5E-2", true, -0.015}, {"350e-3", true, 0.35},  {"1e400", false, 0},
-      {"1e9999", false, 0},      {"1e-400", true, 0},     {"-1e308", true, -1e308},
-      {"1.5x", false, 0},        {"", false, 0},          {"e5", false, 0},
-      {".5", true, 0.5},         {"1e", false, 0},        {"+7", true, 7},
+      {"-1.5E-2", true, -0.015}, {"350e-3", true, 0.35}, {"1e400", false, 0},
+      {"1e9999", false, 0},      {"1e-400", true, 0},    {"-1e308", true, -1e308},
+      {"1.5x", false, 0},        {"", false, 0},         {"e5", false, 0},
+      {".5", true, 0.5},         {"1e", false, 0},       {"+7", true, 7},
   };
   for (const auto& c : cases) {
     double v = -42;

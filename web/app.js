@@ -425,10 +425,11 @@ $('use-columns').addEventListener('click', () => {
   answersChanged();
 });
 
-// The same file without its first line, made here from the file itself.
+// The same file without the line the check called its header, made here from the file itself.
 $('strip-header').addEventListener('click', () => {
   if (!dataFile || !inspected) return;
-  save(new Blob([dataFile.slice(inspected.headerBytes)], { type: 'application/octet-stream' }),
+  save(new Blob([dataFile.slice(0, inspected.headerStart), dataFile.slice(inspected.headerEnd)],
+                { type: 'application/octet-stream' }),
        dataFile.name);
   status(`Saved to your downloads folder as ${dataFile.name}, without its header line.`);
 });
@@ -506,8 +507,10 @@ function redrawDynamics() {
     });
     showDynamicsFields(d.keys, d.meanings);
     if (filled) redrawDynamics();
-    $('dynamics-problem').textContent = d.problem ||
-        (d.missing ? `To draw the expected levels, give ${d.missing}.` : '');
+    // What is still to give is asked for; only a value given wrongly is refused.
+    $('dynamics-problem').textContent = d.problem;
+    $('dynamics-prompt').textContent =
+        !d.problem && d.missing ? `To draw the expected levels, give ${d.missing}.` : '';
     $('dynamics-regime').textContent = d.regime || '';
     if (d.svg) {
       const svg = new DOMParser().parseFromString(d.svg, 'image/svg+xml').documentElement;

@@ -220,6 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_inspect(const char* text, int whole) {
   }
   json.raw("]");
   json.key("header").number(sample.header);
+  json.key("headerLine").number(sample.header_line);
   json.key("columns").number(sample.columns);
   json.key("missing").string(sample.missing_code);
   json.key("warnings").strings(sample.warnings);
@@ -302,7 +303,6 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
   g_result = json.done();
   return g_result.c_str();
 }
-
 
 /// Reads an Mplus output a block at a time: the text of each block, then the end.
 EMSCRIPTEN_KEEPALIVE void ldsgen_output_text(const char* block) {

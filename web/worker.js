@@ -50,15 +50,22 @@ async function readOutput(c, file) {
 }
 
 // Reads the beginning of a data file the user picked and checks it against the script of the
-// answers last checked. The file never leaves the browser. The length of its first line, in
-// bytes, lets the page save the file without it.
+// answers last checked. The file never leaves the browser. Where the header line the check found
+// starts and ends, in bytes, lets the page save the file without it (blank lines before it
+// stay).
 async function inspect(c, file) {
   const most = c.dataBytes();
   const bytes = new Uint8Array(await file.slice(0, most).arrayBuffer());
-  const newline = bytes.indexOf(10);
   const text = new TextDecoder().decode(bytes);
   const inspected = JSON.parse(c.inspect(text, file.size <= most ? 1 : 0));
-  inspected.headerBytes = newline < 0 ? bytes.length : newline + 1;
+  let start = 0;
+  for (let line = 1; line < inspected.headerLine && start < bytes.length; ++line) {
+    const newline = bytes.indexOf(10, start);
+    start = newline < 0 ? bytes.length : newline + 1;
+  }
+  const end = bytes.indexOf(10, start);
+  inspected.headerStart = start;
+  inspected.headerEnd = end < 0 ? bytes.length : end + 1;
   return inspected;
 }
 

@@ -34,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every cell of the table is empty or a number as printf writes it (read back, it is written
     // the same).
     const std::string csv = ldsgen::trajectory_csv(r.model, t);
-    for (std::size_t at = csv.find('\n') + 1, end; (end = csv.find_first_of(",\n", at)) !=
-                                                   std::string::npos;
-         at = end + 1) {
+    for (std::size_t at = csv.find('\n') + 1, end;
+         (end = csv.find_first_of(",\n", at)) != std::string::npos; at = end + 1) {
       const std::string cell = csv.substr(at, end - at);
       double v = 0;
       if (!cell.empty() && (!ldsgen::read_number(cell, &v) || ldsgen::significant(v) != cell))

@@ -149,6 +149,41 @@ for (const n of [5, 50, 1000]) {
   times.sort((a, b) => a - b);
   keystroke.push(`N = ${n}: ${Math.round(times[2])} ms`);
 }
+// Typed keystrokes to the painted preview, against a bare page that only echoes what is typed:
+// medians of 21 keys each, as the machine is noisy.
+let keyRatio = '';
+{
+  const keyToPaint = async (p, shown) => {
+    const times = [];
+    for (let i = 0; i < 21; ++i) {
+      const wait = p.evaluate((shown) => new Promise((resolve) => {
+        let t0 = 0;
+        addEventListener('keydown', (e) => { t0 = e.timeStamp; }, { once: true, capture: true });
+        const input = document.getElementById('data');
+        const watch = new MutationObserver(() => {
+          if (!t0 || !document.getElementById(shown).textContent.includes(input.value)) return;
+          watch.disconnect();
+          requestAnimationFrame(() => resolve(performance.now() - t0));
+        });
+        watch.observe(document.body, { subtree: true, childList: true, characterData: true });
+      }), shown);
+      await p.focus('#data');
+      await p.keyboard.press(String.fromCharCode(97 + (i % 26)));
+      times.push(await wait);
+    }
+    return times.sort((a, b) => a - b)[10];
+  };
+  await fill(timed, 't.inp', 1, 'd', 5);
+  const live = await keyToPaint(timed, 'preview');
+  const bare = await timed.context().newPage();
+  await bare.setContent('<input id="data"><pre id="echo"></pre><script>' +
+      'data.addEventListener("input", () => { echo.textContent = "DATA: FILE IS " + data.value; });' +
+      '</script>');
+  const echo = await keyToPaint(bare, 'echo');
+  await bare.close();
+  keyRatio = `typed key to painted preview ${Math.round(live)} ms against ${Math.round(echo)} ms ` +
+             `on a bare page that echoes it (${(live / echo).toFixed(1)} times, medians of 21)`;
+}
 await timed.close();
 
 // Downloads equal the console's scripts, byte for byte.
@@ -508,6 +543,23 @@ let startRatio = '';
   check('a header and an ID column are shown as a table with a role and a name per column',
         roles.join(' ') === 'id:ID y1:y1 y2:y2 y3:y3 y4:y4 unused:ageatsta' &&
         (await page.$$('#data-table tbody tr')).length === 4, roles.join(' '));
+  // Every role shows its whole choice, and at a phone's width the table scrolls in its box.
+  const cut = await page.evaluate(() => [...document.querySelectorAll('#data-table select')]
+      .filter((select) => {
+        const span = document.createElement('span');
+        span.style.font = getComputedStyle(select).font;
+        span.textContent = select.selectedOptions[0].text;
+        document.body.append(span);
+        const width = span.offsetWidth;
+        span.remove();
+        return select.clientWidth < width + 8;
+      }).map((select) => `${select.getAttribute('aria-label')}: ${select.clientWidth} px`));
+  check('every role shows its whole choice', cut.length === 0, cut.join(', '));
+  await page.setViewportSize({ width: 390, height: 844 });
+  const phone = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+  check(`the data table scrolls in its own box at a phone's width (${phone} px)`, phone <= 0);
+  await page.screenshot({ path: path.join(out, 'data-file-phone.png'), fullPage: true });
+  await page.setViewportSize({ width: 1280, height: 900 });
   const warned = await page.textContent('#data-warnings');
   check('the header line is warned of, and -999 proposed as the missing-value code',
         warned.includes('a header line') &&
@@ -517,6 +569,17 @@ let startRatio = '';
       page.getByRole('button', { name: 'Download without the header line' }).click()]);
   check('Download without the header line saves the file from its second line',
         fs.readFileSync(await stripped.path(), 'utf8') === body);
+  // Blank lines before the header stay, and the header goes.
+  fs.writeFileSync(file, '\n  \r\nID,y1,y2,y3,y4,age at start\n' + body);
+  await page.getByLabel('Data file to check').setInputFiles([]);
+  await page.getByLabel('Data file to check').setInputFiles(file);
+  await page.waitForFunction(() => !document.getElementById('data-found').hidden);
+  const [unblank] = await Promise.all([
+      page.waitForEvent('download'),
+      page.getByRole('button', { name: 'Download without the header line' }).click()]);
+  const saved = fs.readFileSync(await unblank.path(), 'utf8');
+  check('after blank lines, the line the check called the header is the one left out',
+        saved === '\n  \r\n' + body, JSON.stringify(saved.slice(0, 60)));
   await page.getByLabel('Name of column 6').fill('age');
   await page.getByRole('button', { name: 'Use these columns' }).click();
   await previewOf(page, 'IDVARIABLE=ID;');
@@ -542,6 +605,10 @@ let startRatio = '';
 {
   await fill(page, 'dyn.inp', 0, 'd.dat', 6);
   await page.getByText('What the model says about change').click();
+  await page.waitForFunction(() => document.getElementById('dynamics-prompt').textContent !== '');
+  check('the dynamics open with a prompt for the values, not a refusal',
+        await page.textContent('#dynamics-problem') === '' &&
+        (await page.textContent('#dynamics-prompt')).startsWith('To draw the expected levels'));
   await page.getByLabel('The mean of the initial level of y').fill('10');
   await page.getByLabel('The mean of the slope of y').fill('2');
   await page.getByLabel('The proportional change of y').fill('-0.2');
@@ -617,6 +684,7 @@ console.log(`measured: page weight ${(weight / 1024).toFixed(0)} KiB (in one fil
             `${firstPreview} ms after navigation, bivariate N = 100,000 written in ` +
             `${largeSeconds.toFixed(2)} s`);
 console.log(`measured: ${startRatio}`);
+console.log(`measured: ${keyRatio}`);
 console.log(`measured: keystroke to preview (median of 5) ${keystroke.join(', ')}; final ` +
             `preview ${afterLastKey} ms after the last of 20 keystrokes at bivariate 50,000`);
 await browser.close();
