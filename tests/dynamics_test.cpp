@@ -309,29 +309,34 @@ TEST(Dynamics, ValuesAreNumbersByTheirKeys) {
 
 // The figure: valid as SVG 1.1 elements go, its title names it, and no label is crossed by a
 // line, for both models, explosive values and long counts included.
+// Two variables that settle, coupled both ways, with every variance and covariance known.
+Estimates calm() {
+  return typed({{"mean-y0", "10"},
+                {"mean-sy", "1"},
+                {"beta-y", "-0.2"},
+                {"mean-x0", "5"},
+                {"mean-sx", "1"},
+                {"beta-x", "-0.3"},
+                {"coupling-x-to-y", "0.1"},
+                {"coupling-y-to-x", "0.05"},
+                {"var-y0", "4"},
+                {"var-sy", "1"},
+                {"cov-y0-sy", "0.5"},
+                {"var-x0", "2"},
+                {"var-sx", "0.5"},
+                {"cov-x0-sx", "0.2"},
+                {"cov-y0-x0", "1"},
+                {"cov-y0-sx", "0.1"},
+                {"cov-sy-x0", "0.1"},
+                {"cov-sy-sx", "0.1"}});
+}
+
 // The figure reads near the nullclines: every arrowhead is in proportion to its arrow, points of
 // almost no change are dots, the nullclines and the equilibrium are drawn; the bands lie under
 // both lines, each line is named where it ends, and the occasions start at the first.
 TEST(Dynamics, TheFigureReadsWhereChangeIsSmall) {
   const Model bi(ModelKind::Bivariate);
-  const Estimates e = typed({{"mean-y0", "10"},
-                             {"mean-sy", "1"},
-                             {"beta-y", "-0.2"},
-                             {"mean-x0", "5"},
-                             {"mean-sx", "1"},
-                             {"beta-x", "-0.3"},
-                             {"coupling-x-to-y", "0.1"},
-                             {"coupling-y-to-x", "0.05"},
-                             {"var-y0", "4"},
-                             {"var-x0", "2"},
-                             {"var-sy", "1"},
-                             {"var-sx", "1"},
-                             {"cov-y0-sy", "0"},
-                             {"cov-x0-sx", "0"},
-                             {"cov-y0-x0", "0"},
-                             {"cov-y0-sx", "0"},
-                             {"cov-sy-x0", "0"},
-                             {"cov-sy-sx", "0"}});
+  const Estimates e = calm();
   const std::string svg = dynamics_svg(bi, e, trajectory(bi, e, 40));
   const std::regex shaft(
       "<path class=\"field\" d=\"M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+)\"");
@@ -373,24 +378,7 @@ TEST(Dynamics, TheFigureReadsWhereChangeIsSmall) {
 
 TEST(Dynamics, NoLabelOfTheFigureIsCrossed) {
   const Model uni, bi(ModelKind::Bivariate);
-  const Estimates calm = typed({{"mean-y0", "10"},
-                                {"mean-sy", "1"},
-                                {"beta-y", "-0.2"},
-                                {"mean-x0", "5"},
-                                {"mean-sx", "1"},
-                                {"beta-x", "-0.3"},
-                                {"coupling-x-to-y", "0.1"},
-                                {"coupling-y-to-x", "0.05"},
-                                {"var-y0", "4"},
-                                {"var-sy", "1"},
-                                {"cov-y0-sy", "0.5"},
-                                {"var-x0", "2"},
-                                {"var-sx", "0.5"},
-                                {"cov-x0-sx", "0.2"},
-                                {"cov-y0-x0", "1"},
-                                {"cov-y0-sx", "0.1"},
-                                {"cov-sy-x0", "0.1"},
-                                {"cov-sy-sx", "0.1"}});
+  const Estimates calm = ldsgen::testing::calm();
   const Estimates wild = [&] {
     Estimates w = calm;
     EXPECT_EQ(set_estimate(&w, "beta-y", "0.9"), "");
