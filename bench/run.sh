@@ -70,6 +70,33 @@ peak=$(/usr/bin/time -f %M "$bin" -m uni -d d.dat -n 3 -q s.inp </dev/null 2>&1 
   tail -n 1)
 echo "The data file's check of a 1 GB file: peak RSS $(awk -v p="$peak" 'BEGIN { printf "%.2f", p / 1024 }') MiB"
 rm -f d.dat s.inp
+# The readers' bounds: an output of 104 MB flooded with rows and one naming 97,384 levels, read
+# by --dynamics; names proposed for 10,000 columns that share their first 8 characters.
+python3 - "$root/tests/golden/univariate_5.out" <<'PY'
+import sys
+golden = open(sys.argv[1]).read()
+at = golden.index(' Means')
+for name, size, row in (('rows.out', 104000000, '    F%07d       1.000      0.100     10.000      0.000\n'),
+                        ('stems.out', 7000000, ' L%dX1    BY\n    A            1.000      0.000    999.000    999.000\n')):
+    with open(name, 'w') as f:
+        f.write(golden[:at] + (' Means\n' if name == 'rows.out' else ''))
+        n = k = 0
+        while n < size:
+            line = row % k
+            f.write(line)
+            n += len(line)
+            k += 1
+        f.write(golden[at:])
+with open('q.dat', 'w') as f:
+    f.write(' '.join('question_%d' % k for k in range(10000)) + '\n' + ' '.join(['1'] * 10000) + '\n')
+PY
+for out in rows stems; do
+  /usr/bin/time -f "--dynamics of $out.out ($(stat -c %s $out.out) bytes): %e s, peak %M KiB" \
+    "$bin" --dynamics=$out.out -q 2>&1 >/dev/null | tail -n 1
+done
+/usr/bin/time -f "names for 10,000 columns sharing 8 characters: %e s, peak %M KiB" \
+  "$bin" -m uni -d q.dat -n 3 -q s.inp 2>&1 >/dev/null | tail -n 1
+rm -f rows.out stems.out q.dat s.inp
 echo
 echo "The statement writer alone (Google Benchmark):"
 "$build/bench/ldsgen_writer_bench" --benchmark_min_time=0.2 2>/dev/null | tail -n +4

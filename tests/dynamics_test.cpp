@@ -374,6 +374,21 @@ TEST(Dynamics, TheFigureReadsWhereChangeIsSmall) {
       svg.find("<text class=\"label tick\" x=\"80\" y=\"348\" text-anchor=\"middle\">1</text>"),
       std::string::npos)
       << svg.substr(0, 3000);
+  // Lines that end together have their names moved apart.
+  const Estimates same = typed({{"mean-y0", "5"},
+                                {"mean-sy", "1"},
+                                {"beta-y", "-0.2"},
+                                {"mean-x0", "5"},
+                                {"mean-sx", "1"},
+                                {"beta-x", "-0.2"},
+                                {"coupling-x-to-y", "0"},
+                                {"coupling-y-to-x", "0"}});
+  std::vector<Box> names;
+  for (const Box& b : boxes(dynamics_svg(bi, same, trajectory(bi, same, 5))))
+    if (b.what.find("end-name") != std::string::npos) names.push_back(b);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(names[0].bottom <= names[1].top || names[1].bottom <= names[0].top)
+      << names[0].what << names[1].what;
 }
 
 TEST(Dynamics, NoLabelOfTheFigureIsCrossed) {

@@ -365,7 +365,19 @@ if [ -n "${LDSGEN_FAILING_READ:-}" ]; then
   expect 2 "cannot create script file 's.inp': Input/output error"
   [ "$(cat s.inp)" = "1 2 3" ] || fail "s.inp changed"
   only_files s.inp
+  # The earlier script read well when it was named, and fails when it is to be replaced.
+  fresh "an earlier script that can't be read when it is to be replaced is left as it is"
+  old_script >s.inp
+  LD_PRELOAD=$LDSGEN_FAILING_READ LDSGEN_FAIL_READ=/s.inp LDSGEN_FAIL_READ_AFTER=2 \
+    "${program[@]}" -m uni -d d.dat -n 3 s.inp </dev/null >stdout 2>stderr
+  status=$?
+  expect 1 "cannot write script file 's.inp': Input/output error"
+  cmp -s s.inp <(old_script) || fail "s.inp changed"
+  only_files s.inp
 fi
+with "--svg in a folder that is not there" '' -m uni -d d.dat -n 3 --svg=missing/x.svg s.inp
+expect 2 "cannot write diagram file 'missing/x.svg': No such file or directory"
+only_files
 fresh "a typed script name where the R script goes is asked again"
 printf '%b' 'm.R\ns.inp\n0\nd.dat\n3\n' | timeout 60 "${program[@]}" --lavaan=m.R -q \
   >stdout 2>stderr
@@ -516,6 +528,16 @@ if [ "$eol" = lf ]; then
     [ $existing = yes ] && only_files s-1.inp s-2.inp s.inp
     [ $existing = no ] && only_files s-1.inp s.inp
   done
+
+  # An earlier script that is removed while the questions are answered: the name is free again.
+  start "an earlier script removed meanwhile: the script takes its name"
+  old_script >s.inp
+  answer s.inp 0 d.dat
+  rm s.inp
+  answer 3
+  finish
+  expect 0 "" s.inp univariate_3.inp
+  only_files s.inp
 
   # Leftovers of a killed run are removed by the next run for the same name, never a live run's.
   run "leftovers of a run that was killed are removed" ''

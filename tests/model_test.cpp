@@ -169,6 +169,12 @@ TEST(Model, StartingValuesByNameAndForTheFactors) {
         "ddep1 ~ gamma_anx_dep*lanx1 + start(0.1)*lanx1\n"})
     EXPECT_NE(sink.str().find(line), std::string::npos) << line;
   // The page's hint names every label and key the model takes.
+  EXPECT_EQ(start_names(Model()),
+            (std::vector<std::string>{
+                "1, beta_y or beta-y (the proportional change of y)",
+                "2, resvar_y (the residual variance of y)",
+                "mean-y0, mean-sy, var-y0, var-sy (the means and variances of the initial levels "
+                "and slopes)"}));
   EXPECT_EQ(start_names(m),
             (std::vector<std::string>{
                 "1, beta_anx or beta-y (the proportional change of anx)",

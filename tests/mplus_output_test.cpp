@@ -159,6 +159,12 @@ TEST(MplusOutput, RefusesWhatIsNotOneModelsWholeResults) {
        "\n Means\n    F         0.500 0.1 5.0 0.0\nEND\n",
        "its results are not of a latent difference score model ldsgen wrote: no initial level "
        "loads on a first level (Y0 BY LY1)"},
+      {"three initial levels",
+       "MODEL RESULTS\n\n Y0       BY\n    LY1       1.000 0.0 999.0 999.0\n"
+       "\n X0       BY\n    LX1       1.000 0.0 999.0 999.0\n"
+       "\n Z0       BY\n    LZ1       1.000 0.0 999.0 999.0\nEND\n",
+       "line 10: a third initial level, Z0: the results are not of a latent difference score model "
+       "ldsgen wrote"},
       {"no levels",
        "MODEL RESULTS\n\n Y0       BY\n    LY1       1.000 0.000 999.000 999.000\n"
        "\n Means\n    Y0        0.500 0.1 5.0 0.0\nEND\n",

@@ -81,7 +81,7 @@ std::vector<Box> boxes(const std::string& svg) {
   const std::regex circle(
       "<circle class=\"latent\" cx=\"([-.0-9]+)\" cy=\"([-.0-9]+)\" r=\"([.0-9]+)\"");
   const std::regex text(
-      "<text class=\"(label [a-z]+|ellipsis)\" x=\"([-.0-9]+)\" y=\"([-.0-9]+)\" "
+      "<text class=\"(label [a-z-]+|ellipsis)\" x=\"([-.0-9]+)\" y=\"([-.0-9]+)\" "
       "text-anchor=\"([a-z]+)\">([^<]*)</text>");
   for (const std::string& line : lines(svg)) {
     std::smatch m;

@@ -151,7 +151,7 @@ for (const n of [5, 50, 1000]) {
 }
 // Typed keystrokes to the painted preview, against a bare page that only echoes what is typed:
 // medians of 21 keys each, as the machine is noisy.
-let keyRatio = '';
+let keyRatio = '', wideTable = 0;
 {
   const keyToPaint = async (p, shown) => {
     const times = [];
@@ -596,6 +596,21 @@ let startRatio = '';
   await page.fill('#missing', '.');
   await page.getByText('Model options').click();
   await page.getByText('Check your data file (it stays on this computer)').click();
+  // 10,000 columns that share their first 8 characters: the table comes, and the page goes on
+  // answering.
+  const wide = path.join(dir, 'wide.dat');
+  fs.writeFileSync(wide, Array.from({ length: 10000 }, (_, k) => `question_${k}`).join(' ') +
+                         '\n' + '1 '.repeat(10000) + '\n');
+  const t0 = Date.now();
+  await page.getByLabel('Data file to check').setInputFiles(wide);
+  await page.waitForFunction(() => document.querySelectorAll('#data-table select').length > 9000,
+                             null, { timeout: 120000 });
+  wideTable = Date.now() - t0;
+  await page.fill('#data', 'after-wide.dat');
+  await previewOf(page, 'after-wide.dat');
+  check('a data file of 10,000 columns is shown and the page goes on answering',
+        (await page.$$('#data-table select')).length === 10000);
+  await page.getByLabel('Data file to check').setInputFiles([]);
   fs.rmSync(dir, { recursive: true, force: true });
 }
 
@@ -684,7 +699,7 @@ console.log(`measured: page weight ${(weight / 1024).toFixed(0)} KiB (in one fil
             `${firstPreview} ms after navigation, bivariate N = 100,000 written in ` +
             `${largeSeconds.toFixed(2)} s`);
 console.log(`measured: ${startRatio}`);
-console.log(`measured: ${keyRatio}`);
+console.log(`measured: ${keyRatio}; a data file of 10,000 columns shown in ${wideTable} ms`);
 console.log(`measured: keystroke to preview (median of 5) ${keystroke.join(', ')}; final ` +
             `preview ${afterLastKey} ms after the last of 20 keystrokes at bivariate 50,000`);
 await browser.close();
