@@ -365,6 +365,13 @@ if [ -n "${LDSGEN_FAILING_READ:-}" ]; then
   expect 2 "cannot create script file 's.inp': Input/output error"
   [ "$(cat s.inp)" = "1 2 3" ] || fail "s.inp changed"
   only_files s.inp
+  fresh "a diagram file that can't be read is left as it is"
+  printf 'mine\n' >x.svg
+  LD_PRELOAD=$LDSGEN_FAILING_READ LDSGEN_FAIL_READ=/x.svg "${program[@]}" -m uni -d d.dat -n 3 \
+    --svg=x.svg s.inp </dev/null >stdout 2>stderr
+  status=$?
+  expect 2 "cannot write diagram file 'x.svg': Input/output error"
+  only_files x.svg
   # The earlier script read well when it was named, and fails when it is to be replaced.
   fresh "an earlier script that can't be read when it is to be replaced is left as it is"
   old_script >s.inp

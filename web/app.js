@@ -106,6 +106,7 @@ function setDisabled(button, disabled) {
   button.setAttribute('aria-disabled', String(disabled));
 }
 
+let shownSvg = null;  // the diagram shown, as its SVG text
 function showChecked(c) {
   for (const f of fields) {
     $(f + '-problem').textContent = c[f];
@@ -116,8 +117,9 @@ function showChecked(c) {
     li.textContent = w;
     return li;
   }));
-  $('starts-hint').textContent = 'NAME=VALUE, separated by blanks: the value goes after the * ' +
-      `of every statement with that label. This model takes ${c.startNames.join('; ')}.`;
+  const hint = 'NAME=VALUE, separated by blanks: the value goes after the * of every ' +
+      `statement with that label. This model takes ${c.startNames.join('; ')}.`;
+  if ($('starts-hint').textContent !== hint) $('starts-hint').textContent = hint;
   if (c.options) $('model-options').open = true;  // a refused option is seen where it is
   for (const b of ['download', 'copy', 'download-svg', 'download-r']) setDisabled($(b), !c.ok);
   if (!c.ok) {
@@ -125,6 +127,7 @@ function showChecked(c) {
     $('preview').textContent = '';
     $('more').textContent = 'No script: see what is refused in your answers.';
     $('diagram').replaceChildren();
+    shownSvg = null;
   }
 }
 
@@ -141,9 +144,14 @@ function showPreview(p, of) {
   $('more').textContent = p.lines > shown
       ? `The first ${shown} of ${p.lines.toLocaleString('en')} lines; the download holds all of them.`
       : `All ${p.lines} lines.`;
-  const svg = new DOMParser().parseFromString(p.svg, 'image/svg+xml').documentElement;
-  svg.setAttribute('role', 'img');
-  $('diagram').replaceChildren(document.importNode(svg, true));
+  // Most keystrokes (a file's name) leave the diagram as it was: it is drawn again only when it
+  // changes, which spares a frame its parsing and layout.
+  if (p.svg !== shownSvg) {
+    shownSvg = p.svg;
+    const svg = new DOMParser().parseFromString(p.svg, 'image/svg+xml').documentElement;
+    svg.setAttribute('role', 'img');
+    $('diagram').replaceChildren(document.importNode(svg, true));
+  }
   $('unknown').replaceChildren(...p.unknown.map((u) => {
     const li = document.createElement('li');
     li.textContent = 'not drawn, not understood: ' + u;
