@@ -333,8 +333,10 @@ done
 with "refused: --id without --columns" '' -m uni -d d.dat -n 3 --id=id s.inp
 expect 2 "--id names one of the data file's columns: give them all with --columns"
 only_files
+# (Windows keeps a link's own place, so a link and its target are two files there.)
+links=$([ "$eol" = lf ] && echo "--svg=link --lavaan=target")
 for outputs in "--svg=x --lavaan=x" "--svg=x --lavaan=./x" "--lavaan=s.inp" "--svg=./s.inp" \
-  "--svg=link --lavaan=target"; do
+  ${links:+"$links"}; do
   fresh "two files at one place: $outputs"
   [[ $outputs == *link* ]] && ln -s target link
   # shellcheck disable=SC2086
