@@ -19,7 +19,7 @@ void write_coupling(ScriptWriter& w, const Model& model, bool into_x, std::int64
   const Name difference(to.difference), level(from.level);
   w.line();
   w.line("!coupling from ", from.stem, " to ", to.stem);
-  for_each_occasion(w, 1, n - 1, [&](const Index& i) {
+  for_each_line(w, 1, n - 1, [&](const Index& i) {
     w.line(difference, i, " on ", level, i, "*", start, label);
   });
 }
@@ -48,11 +48,10 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   w.line(variances, ";");
   w.line("!Set all residuals to be equal");
   const Name ry(model.start(5)), rx(model.start(6)), rc(model.start(7)), ys(y.stem), xs(x.stem);
-  for_each_occasion(
-      w, 1, n, [&](const Index& i) { w.line(ys, i, "*", ry, " (5);", xs, i, "*", rx, " (6);"); });
+  for_each_line(w, 1, n,
+                [&](const Index& i) { w.line(ys, i, "*", ry, " (5);", xs, i, "*", rx, " (6);"); });
   w.line("! Set the correlated residuals");
-  for_each_occasion(w, 1, n,
-                    [&](const Index& i) { w.line(ys, i, " with ", xs, i, "*", rc, " (7);"); });
+  for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, " with ", xs, i, "*", rc, " (7);"); });
 }
 
 }  // namespace ldsgen

@@ -171,12 +171,12 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
   const bool differences = m.differences(x);
   w.line("# For the variable ", y);
   w.line("# Observed variables and latent levels");
-  for_each_occasion(w, 1, n, [&](Index i) { w.line(ly, i, " =~ 1*", y, i); });
+  for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " =~ 1*", y, i); });
   w.line("# Autoregressive part");
-  for_each_occasion(w, 2, n, [&](Index i) { w.line(ly, i, " ~ 1*", ly, i - 1); });
+  for_each_line(w, 2, n, [&](const Index& i) { w.line(ly, i, " ~ 1*", ly, i - 1); });
   if (differences) {
     w.line("# Difference scores on latent levels");
-    for_each_occasion(w, 1, n - 1, [&](Index i) { w.line(dy, i, " =~ 1*", ly, i + 1); });
+    for_each_line(w, 1, n - 1, [&](const Index& i) { w.line(dy, i, " =~ 1*", ly, i + 1); });
   }
   if (m.proportional(x)) {
     w.line("# Proportional change: the difference score on the level");

@@ -59,6 +59,7 @@ void ScriptWriter::append_views(const std::string_view* views, std::size_t count
 #endif
 
 void ScriptWriter::drain() {
+  ++drains_;
   if (ok() && used_ > 0) {
     errno = 0;
     if (!out_.write(buffer_.get(), used_)) error_ = system_reason();
@@ -166,15 +167,25 @@ void write_names(ScriptWriter& w, std::string_view stem_text, std::int64_t occas
     }
     return;
   }
-  for_each_occasion(w, 1, occasions, [&](const Index& i) {
-    std::size_t name = stem_text.size() + i.size() + 1;
-    if (width > 0 && width + name > kNamesPerLineWidth) {
+  // A line's worth of names at a time: the names of one run of digits are all as wide, so how
+  // many fit is worked out once, not checked at every name.
+  Index i(1);
+  while (i.value() <= occasions && w.ok()) {
+    const std::size_t name = stem_text.size() + i.size() + 1;
+    std::size_t fit = (kNamesPerLineWidth - std::min(width, kNamesPerLineWidth)) / name;
+    if (width == 0) fit = std::max<std::size_t>(fit, 1);  // an empty line takes one, whatever
+    if (fit == 0) {
       w.line();
       width = 0;
+      continue;
     }
-    w.part(stem, i, " ");
-    width += name;
-  });
+    std::int64_t run_end = 9;  // the last number with as many digits: 9, 99, 999 ...
+    for (std::size_t d = 1; d < i.size(); ++d) run_end = run_end * 10 + 9;
+    const std::int64_t last =
+        std::min({occasions, run_end, i.value() + static_cast<std::int64_t>(fit) - 1});
+    width += static_cast<std::size_t>(last - i.value() + 1) * name;
+    for (; i.value() <= last; ++i) w.part(stem, i, " ");
+  }
 }
 
 void write_variable_list(ScriptWriter& w, const Model& model, std::int64_t occasions) {

@@ -4,6 +4,7 @@
 #define LDSGEN_SCRIPT_WRITER_H_
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -155,6 +156,38 @@ class ScriptWriter {
   /// Hands all buffered text to the sink and flushes it. Returns ok().
   bool flush();
 
+  /// Where the text stands, so that what a loop's step wrote can be read back with since().
+  struct Mark {
+    std::uint64_t drains;
+    std::size_t used;
+  };
+  Mark mark() const {
+    return {drains_, used_};
+  }
+  /// The text written since the mark, if it is all still in the buffer (none was handed on).
+  bool since(Mark m, std::string_view* text) const {
+    if (m.drains != drains_ || counting_) return false;
+    *text = std::string_view(buffer_.get() + m.used, used_ - m.used);
+    return true;
+  }
+  /// The longest text a step of for_each_line() repeats.
+  static constexpr std::size_t kChunk = 256;
+  /// Appends a text of at most kChunk bytes holding `lines` line ends, from an array with room
+  /// for kShortChunk bytes: a short one is copied as a whole kShortChunk, which the compiler
+  /// does in a few moves.
+  static constexpr std::size_t kShortChunk = 64;
+  void chunk(const char* text, std::size_t size, std::uint64_t lines) {
+    if (kChunk > kCapacity - used_) drain();
+    char* to = buffer_.get() + used_;
+    if (size <= kShortChunk) {
+      std::memcpy(to, text, kShortChunk);
+    } else {
+      std::memcpy(to, text, size);
+    }
+    used_ += size;
+    lines_ += lines;
+  }
+
   bool ok() const {
     return error_.empty();
   }
@@ -234,7 +267,7 @@ class ScriptWriter {
     return to + name.size();
   }
   // The room past the buffer's capacity that whole arrays may overhang.
-  static constexpr std::size_t kOverhang = std::max(Index::kWidth, Name::kWidth);
+  static constexpr std::size_t kOverhang = 64;
 
   void append(std::string_view text);
 #ifdef LDSGEN_SMALL_WRITER
@@ -248,6 +281,7 @@ class ScriptWriter {
   std::string error_;
   bool counting_ = false;
   std::uint64_t bytes_ = 0, lines_ = 0;
+  std::uint64_t drains_ = 0;  // how many times the buffer was handed on
 };
 
 /// Calls body(Index(i)) for i = first ... last, in 64 bits, and stops early once the writer has
@@ -270,17 +304,61 @@ void for_each_occasion(ScriptWriter& w, std::int64_t first, std::int64_t last, B
   }
 }
 
-/// Calls body(Index(i), Index(i + step)) for i = first ... last, as for_each_occasion does: the
-/// neighbour i - 1 or i + 1 of a statement is counted along with i rather than made anew.
+/// Calls body(Index(i)) for i = first ... last as for_each_occasion does, for a body whose text
+/// differs from one occasion to the next only in its occasion numbers (i, i - 1, i + 1): within a
+/// run of numbers with as many digits, the text of one step is written again with its numbers
+/// counted up in place, which costs far less than joining its pieces anew.
 template <typename Body>
-void for_each_neighbour(ScriptWriter& w, std::int64_t first, std::int64_t last, int step,
-                        Body body) {
-  if (!w.counting()) {
-    Index j(first + step);
-    for (Index i(first); i.value() <= last && w.ok(); ++i, ++j) body(i, j);
-    return;
+void for_each_line(ScriptWriter& w, std::int64_t first, std::int64_t last, Body body) {
+#ifdef LDSGEN_SMALL_WRITER
+  for_each_occasion(w, first, last, body);
+#else
+  if (w.counting()) return for_each_occasion(w, first, last, body);
+  Index i(first);
+  while (i.value() <= last && w.ok()) {
+    // Two steps written as they are; where their texts differ, by one in a last digit, are the
+    // numbers' last digits.
+    std::string_view a, b;
+    ScriptWriter::Mark m = w.mark();
+    body(i);
+    const bool have_a = w.since(m, &a) && i.value() < last;
+    ++i;
+    if (!have_a || !w.ok()) continue;
+    m = w.mark();
+    body(i);
+    const bool have_b = w.since(m, &b);
+    ++i;
+    if (!have_b || a.size() != b.size() || b.size() > ScriptWriter::kChunk) continue;
+    std::size_t units[16];
+    std::size_t numbers = 0;
+    bool counted = true;
+    for (std::size_t k = 0; k < b.size() && counted; ++k) {
+      if (a[k] == b[k]) continue;
+      counted = numbers < 16 && a[k] >= '0' && a[k] < '9' && b[k] == a[k] + 1;
+      if (counted) units[numbers++] = k;
+    }
+    if (!counted) continue;
+    // Up to the occasion whose neighbour i + 1 would take a digit more.
+    std::int64_t next_power = 10;
+    while (next_power <= i.value() && next_power < INT64_MAX / 10) next_power *= 10;
+    const std::int64_t run_last = std::min(last, next_power - 2);
+    char text[ScriptWriter::kChunk + ScriptWriter::kShortChunk];
+    std::memcpy(text, b.data(), b.size());
+    const auto lines = static_cast<std::uint64_t>(std::count(b.begin(), b.end(), '\n'));
+    for (; i.value() <= run_last && w.ok(); ++i) {
+      for (std::size_t n = 0; n < numbers; ++n) {
+        for (std::size_t k = units[n];; --k) {
+          if (text[k] != '9') {
+            ++text[k];
+            break;
+          }
+          text[k] = '0';
+        }
+      }
+      w.chunk(text, b.size(), lines);
+    }
   }
-  for_each_occasion(w, first, last, [&](const Index& i) { body(i, Index(i.value() + step)); });
+#endif
 }
 
 /// Span first ... last.

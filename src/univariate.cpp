@@ -11,32 +11,29 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
   const bool differences = model.differences(x);
   w.line("!For the variable ", y);
   w.line("!Oberved variables and latent level");
-  for_each_occasion(w, 1, n, [&](const Index& i) { w.line(ly, i, " by ", y, i, " @1;"); });
+  for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " by ", y, i, " @1;"); });
   w.line("!Autoregressive part");
-  for_each_neighbour(w, 2, n, -1,
-                     [&](const Index& i, const Index& j) { w.line(ly, i, " on ", ly, j, " @1;"); });
+  for_each_line(w, 2, n, [&](const Index& i) { w.line(ly, i, " on ", ly, i - 1, " @1;"); });
   if (differences) {
     w.line("!Difference score on latent level");
-    for_each_neighbour(w, 1, n - 1, 1, [&](const Index& i, const Index& j) {
-      w.line(dy, i, " by ", ly, j, " @1;");
-    });
+    for_each_line(w, 1, n - 1, [&](const Index& i) { w.line(dy, i, " by ", ly, i + 1, " @1;"); });
   }
   if (model.proportional(x)) {
     w.line("!Auto-porpotion of difference score on level");
     w.line("! add the starting values after *");
     const std::string_view label = x ? " (2);" : " (1);";
-    for_each_occasion(w, 1, n - 1,
-                      [&](const Index& i) { w.line(dy, i, " on ", ly, i, " *", start, label); });
+    for_each_line(w, 1, n - 1,
+                  [&](const Index& i) { w.line(dy, i, " on ", ly, i, " *", start, label); });
   }
   if (model.slope(x)) {
     w.line("!Model relationship between slope and ds");
     const Name slope(v.slope);
-    for_each_occasion(w, 1, n - 1, [&](const Index& i) { w.line(slope, " by ", dy, i, " @1;"); });
+    for_each_line(w, 1, n - 1, [&](const Index& i) { w.line(slope, " by ", dy, i, " @1;"); });
   }
   w.line(std::string_view(v.initial), " by ", ly, "1 @1;");
   // Users' scripts carry x's means comment with its odd leading blank, so it stays.
   w.line(x ? " !Set the means and variance to be 0" : "! Set the means and variance to be 0");
-  for_each_occasion(w, 1, n - 1, [&](const Index& i) {
+  for_each_line(w, 1, n - 1, [&](const Index& i) {
     if (differences) {
       w.line("[", y, i, "@0]; [", ly, i, "@0]; [", dy, i, "@0]; ", ly, i, "@0; ", dy, i, "@0;");
     } else {
@@ -76,7 +73,7 @@ void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occ
   }
   w.line("!Set all residuals to be equal");
   const Name stem(y.stem), start(model.start(2));
-  for_each_occasion(w, 1, occasions, [&](const Index& i) { w.line(stem, i, "*", start, " (2);"); });
+  for_each_line(w, 1, occasions, [&](const Index& i) { w.line(stem, i, "*", start, " (2);"); });
 }
 
 }  // namespace ldsgen

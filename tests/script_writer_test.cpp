@@ -152,6 +152,34 @@ TEST(ScriptWriter, PiecesOfEveryKindAreWrittenWholeAcrossBlocks) {
   EXPECT_EQ(out.str(), want);
 }
 
+// A loop whose steps differ only in their occasion numbers writes, with the numbers counted up in
+// the text of a step, exactly what joining every step's pieces writes: across new digits, the
+// neighbours' own new digits, the buffer's blocks and the largest counts.
+TEST(ScriptWriter, RepeatedStepsWriteWhatTheirPiecesWrite) {
+  const Name ly("ly"), dy("dy");
+  // Steps short and long (past the 64 bytes copied in one piece), with i, i + 1 and i - 1.
+  const auto body = [&](ScriptWriter& w, const Index& i) {
+    w.line(dy, i, " by ", ly, i + 1, " @1;");
+    w.line("[", ly, i, "@0]; ", ly, i - 1, "@0;");
+    if (i.value() % 2 == 0 || i.value() > 9000)
+      w.line("[y", i, "@0]; [", ly, i, "@0]; [", dy, i, "@0]; ", ly, i, "@0; ", dy, i, "@0;");
+  };
+  const std::pair<std::int64_t, std::int64_t> ranges[] = {
+      {1, 3},     {1, 12},    {2, 101},
+      {95, 1003}, {1, 20000}, {9990, 10011},
+      {998, 998}, {-3, 12},   {2147483600, 2147483647}};
+  for (const auto& [first, last] : ranges) {
+    SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last));
+    StringSink joined, repeated;
+    ScriptWriter a(joined), b(repeated);
+    for_each_occasion(a, first, last, [&](const Index& i) { body(a, i); });
+    for_each_line(b, first, last, [&](const Index& i) { body(b, i); });
+    ASSERT_TRUE(a.flush() && b.flush());
+    EXPECT_EQ(repeated.str(), joined.str());
+    EXPECT_EQ(b.lines(), a.lines());
+  }
+}
+
 TEST(ScriptWriter, StopsAtTheFirstRefusedWrite) {
   MemoryFile file(10);
   ScriptWriter w(file);
