@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ldsgen {
 
@@ -49,29 +50,62 @@ bool has_final_pairs(const Model& m, std::int64_t n) {
   return y.first < y.last || x.first < x.last || (y.first <= y.last && x.first <= x.last);
 }
 
+namespace {
+
+// What each equality label is: its R name's prefix, its key, its meaning, and the variables it
+// joins (the second 0 where it is one variable's), with the word between them in its meaning.
+struct Label {
+  int number;
+  const char *r, *key, *meaning;
+  char first, second;
+  const char* between;
+};
+constexpr Label kUnivariateLabels[] = {
+    {1, "beta_", "beta-y", "the proportional change of ", 'y', 0, ""},
+    {2, "resvar_", "", "the residual variance of ", 'y', 0, ""},
+};
+constexpr Label kBivariateLabels[] = {
+    {1, "beta_", "beta-y", "the proportional change of ", 'y', 0, ""},
+    {2, "beta_", "beta-x", "the proportional change of ", 'x', 0, ""},
+    {3, "gamma_", "coupling-y-to-x", "the coupling from ", 'y', 'x', " to "},
+    {4, "gamma_", "coupling-x-to-y", "the coupling from ", 'x', 'y', " to "},
+    {5, "resvar_", "", "the residual variance of ", 'y', 0, ""},
+    {6, "resvar_", "", "the residual variance of ", 'x', 0, ""},
+    {7, "rescov_", "", "the residual covariance of ", 'y', 'x', " and "},
+};
+
+// A label of the model: one that is none of the others is its last.
+const Label& label_of(const Model& m, int label) {
+  const bool bivariate = m.kind == ModelKind::Bivariate;
+  const Label* l = bivariate ? std::begin(kBivariateLabels) : std::begin(kUnivariateLabels);
+  const Label* last = (bivariate ? std::end(kBivariateLabels) : std::end(kUnivariateLabels)) - 1;
+  while (l != last && l->number != label) ++l;
+  return *l;
+}
+
+const std::string& stem_of(const Model& m, char variable) {
+  return variable == 'x' ? m.x_name : m.y_name;
+}
+
+}  // namespace
+
 std::string label_name(const Model& m, int label) {
-  const std::string &y = m.y_name, &x = m.x_name;
+  const Label& l = label_of(m, label);
+  const std::string& a = stem_of(m, l.first);
+  if (!l.second) return l.r + a;
   // Two stems side by side, with _ between them where one is longer than a letter.
-  auto pair = [](const std::string& a, const std::string& b) {
-    return a.size() == 1 && b.size() == 1 ? a + b : a + "_" + b;
-  };
-  if (m.kind == ModelKind::Univariate) return label == 1 ? "beta_" + y : "resvar_" + y;
-  switch (label) {
-    case 1:
-      return "beta_" + y;
-    case 2:
-      return "beta_" + x;
-    case 3:
-      return "gamma_" + pair(y, x);
-    case 4:
-      return "gamma_" + pair(x, y);
-    case 5:
-      return "resvar_" + y;
-    case 6:
-      return "resvar_" + x;
-    default:
-      return "rescov_" + pair(y, x);
-  }
+  const std::string& b = stem_of(m, l.second);
+  return l.r + (a.size() == 1 && b.size() == 1 ? a + b : a + "_" + b);
+}
+
+std::string label_key(const Model& m, int label) {
+  return label_of(m, label).key;
+}
+
+std::string label_meaning(const Model& m, int label) {
+  const Label& l = label_of(m, label);
+  return l.meaning + stem_of(m, l.first) +
+         (l.second ? l.between + stem_of(m, l.second) : std::string());
 }
 
 std::string_view Model::start(int label) const {
@@ -88,44 +122,6 @@ std::string_view Model::start(int label) const {
 std::string_view Model::factor_start(std::string_view key) const {
   auto it = factor_starts.find(std::string(key));
   return it == factor_starts.end() ? std::string_view("") : it->second;
-}
-
-std::string label_key(const Model& m, int label) {
-  if (m.kind == ModelKind::Univariate) return label == 1 ? "beta-y" : "";
-  switch (label) {
-    case 1:
-      return "beta-y";
-    case 2:
-      return "beta-x";
-    case 3:
-      return "coupling-y-to-x";
-    case 4:
-      return "coupling-x-to-y";
-    default:
-      return "";
-  }
-}
-
-std::string label_meaning(const Model& m, int label) {
-  const std::string &y = m.y_name, &x = m.x_name;
-  if (m.kind == ModelKind::Univariate)
-    return label == 1 ? "the proportional change of " + y : "the residual variance of " + y;
-  switch (label) {
-    case 1:
-      return "the proportional change of " + y;
-    case 2:
-      return "the proportional change of " + x;
-    case 3:
-      return "the coupling from " + y + " to " + x;
-    case 4:
-      return "the coupling from " + x + " to " + y;
-    case 5:
-      return "the residual variance of " + y;
-    case 6:
-      return "the residual variance of " + x;
-    default:
-      return "the residual covariance of " + y + " and " + x;
-  }
 }
 
 std::vector<std::string> factor_start_keys(const Model& m) {
