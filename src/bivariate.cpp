@@ -35,17 +35,8 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_coupling(w, model, true, n);
   write_coupling(w, model, false, n);
   write_final_covariances(w, model, n);
-  // The initial levels, then the slopes there are, each with its starting value where given.
-  std::string means, variances;
-  const std::pair<const std::string*, const char*> factors[] = {
-      {&y.initial, "y0"}, {&x.initial, "x0"}, {&y.slope, "sy"}, {&x.slope, "sx"}};
-  for (const auto& [name, key] : factors) {
-    if ((key[0] == 's' && !model.slope(key[1] == 'x'))) continue;
-    means += (means.empty() ? "" : " ") + started(model, *name, std::string("mean-") + key);
-    variances += (variances.empty() ? "" : " ") + started(model, *name, std::string("var-") + key);
-  }
-  w.line("[", means, "];");
-  w.line(variances, ";");
+  w.line("[", factor_list(model, "mean-"), "];");
+  w.line(factor_list(model, "var-"), ";");
   w.line("!Set all residuals to be equal");
   const Name ry(model.start(5)), rx(model.start(6)), rc(model.start(7)), ys(y.stem), xs(x.stem);
   for_each_line(w, 1, n,

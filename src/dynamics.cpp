@@ -148,17 +148,14 @@ std::string meanings(const Model& model, const std::vector<std::string>& keys) {
 }
 
 std::vector<std::pair<std::string, std::string>> starting_estimates(const Model& model) {
-  // The labels: 1 and 2 the proportional changes of y and x, 3 the coupling from y to x, 4 the
-  // one from x to y.
-  const std::pair<int, const char*> labelled[] = {
-      {1, "beta-y"}, {2, "beta-x"}, {3, "coupling-y-to-x"}, {4, "coupling-x-to-y"}};
-  const std::vector<std::string> keys = estimate_keys(model);
+  // The labels that have a key: the proportional changes and couplings.
   std::vector<std::pair<std::string, std::string>> values;
-  for (const auto& [label, key] : labelled) {
-    if (std::find(keys.begin(), keys.end(), key) == keys.end() || model.start(label).empty())
-      continue;
-    values.emplace_back(key, std::string(model.start(label)));
+  for (int label : model.labels()) {
+    const std::string key = label_key(model, label);
+    if (!key.empty() && !model.start(label).empty())
+      values.emplace_back(key, std::string(model.start(label)));
   }
+  const std::vector<std::string> keys = estimate_keys(model);
   // The initial levels' and slopes' means and variances.
   for (const std::string& key : keys)
     if (!model.factor_start(key).empty()) values.emplace_back(key, model.factor_start(key));
@@ -253,6 +250,29 @@ std::string approach(double r, const char* settle, const char* away) {
 
 }  // namespace
 
+namespace {
+
+// Two variables' expected change from the last occasion's values: B times the levels plus the
+// slopes' means, B = [[by, gy], [gx, bx]].
+struct System {
+  double by, bx, gy, gx, sy, sx;
+  double det() const { return by * bx - gy * gx; }
+  // Where the expected change is 0 (B e = -slopes); only where det() is not 0.
+  double ey() const { return -(bx * sy - gy * sx) / det(); }
+  double ex() const { return -(by * sx - gx * sy) / det(); }
+};
+
+System system_of(const Model& m, const Estimates& e) {
+  return {m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0,
+          m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0,
+          m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0,
+          m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0,
+          m.slope(false) ? e.mean[kSy].value_or(0) : 0,
+          m.slope(true) ? e.mean[kSx].value_or(0) : 0};
+}
+
+}  // namespace
+
 std::string regime(const Model& m, const Estimates& e) {
   const std::string& y = m.y_name;
   const double slope_y = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
@@ -271,21 +291,13 @@ std::string regime(const Model& m, const Estimates& e) {
   }
   // Two variables: the expected change is B times the levels plus the slopes' means, so the
   // levels at t+1 are I + B times those at t plus the slopes' means.
-  const double slope_x = m.slope(true) ? e.mean[kSx].value_or(0) : 0;
-  const double by = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
-  const double bx = m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0;
-  const double gy = m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0;
-  const double gx = m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0;
-  const double trace = by + bx, det = by * bx - gy * gx;
+  const System b = system_of(m, e);
+  const double trace = b.by + b.bx, det = b.det();
   const double disc = trace * trace / 4 - det;
   std::string words = "The change matrix B has ";
-  // B e = -slopes: the equilibrium, where the expected change is 0.
   std::string at;
-  if (det != 0) {
-    const double ey = -(bx * slope_y - gy * slope_x) / det;
-    const double ex = -(by * slope_x - gx * slope_y) / det;
-    at = " (" + y + " " + short_number(ey) + ", " + m.x_name + " " + short_number(ex) + ")";
-  }
+  if (det != 0)
+    at = " (" + y + " " + short_number(b.ey()) + ", " + m.x_name + " " + short_number(b.ex()) + ")";
   const std::string transition =
       ", and the transition matrix I + B, from one occasion to the next, ";
   if (disc < 0) {
@@ -636,12 +648,7 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
     Plot field(&svg, {kLeft, top}, ax, ay);
     field.frame("Expected change from each point (vector field)", "Level of " + m.x_name,
                 "Level of " + m.y_name);
-    const double by = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
-    const double bx = m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0;
-    const double gy = m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0;
-    const double gx = m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0;
-    const double sy = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
-    const double sx = m.slope(true) ? e.mean[kSx].value_or(0) : 0;
+    const System b = system_of(m, e);
     constexpr int kCells = 12;
     const double cw = kPlotWidth / kCells, ch = kPlotHeight / kCells;
     std::vector<std::pair<Point, Point>> arrows;
@@ -650,7 +657,7 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
       for (int j = 0; j < kCells; ++j) {
         const double vx = ax.lo + (i + 0.5) * (ax.hi - ax.lo) / kCells;
         const double vy = ay.lo + (j + 0.5) * (ay.hi - ay.lo) / kCells;
-        const double dx = sx + bx * vx + gx * vy, dy = sy + by * vy + gy * vx;
+        const double dx = b.sx + b.bx * vx + b.gx * vy, dy = b.sy + b.by * vy + b.gy * vx;
         const Point from = field.at(vx, vy), to = field.at(vx + dx, vy + dy);
         const Point d = {to.x - from.x, to.y - from.y};
         longest = std::max({longest, std::fabs(d.x) / cw, std::fabs(d.y) / ch});
@@ -662,7 +669,7 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
       double a, b, c;  // a * x + b * y + c = 0
       const char* kind;
       const char* colour;
-    } nullclines[] = {{bx, gx, sx, "x", "#8a4000"}, {gy, by, sy, "y", "#1f4e79"}};
+    } nullclines[] = {{b.bx, b.gx, b.sx, "x", "#8a4000"}, {b.gy, b.by, b.sy, "y", "#1f4e79"}};
     for (const auto& l : nullclines) {
       const std::vector<Point> ends = clipped(l.a, l.b, l.c, ax, ay);
       if (ends.size() < 2) continue;
@@ -672,10 +679,9 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
               "\" stroke-width=\"1.2\" "
               "stroke-dasharray=\"2 3\"/>");
     }
-    const double det = by * bx - gy * gx;
-    const double ex = det != 0 ? -(by * sx - gx * sy) / det : 0;
-    const double ey = det != 0 ? -(bx * sy - gy * sx) / det : 0;
-    const bool equilibrium = det != 0 && ex >= ax.lo && ex <= ax.hi && ey >= ay.lo && ey <= ay.hi;
+    const double ex = b.det() != 0 ? b.ex() : 0, ey = b.det() != 0 ? b.ey() : 0;
+    const bool equilibrium =
+        b.det() != 0 && ex >= ax.lo && ex <= ax.hi && ey >= ay.lo && ey <= ay.hi;
     // Each arrow's head in proportion to it, so that a short arrow is not all head; a point
     // of almost no change is a dot.
     const double k = longest > 0 ? 0.8 / longest : 0;

@@ -54,25 +54,28 @@ void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t n
   });
 }
 
-std::string started(const Model& model, const std::string& name, const std::string& key) {
-  const std::string_view start = model.factor_start(key);
-  return start.empty() ? name : name + "*" + std::string(start);
+std::string factor_list(const Model& model, const std::string& kind) {
+  const VariableNames y(model.y_name), x(model.x_name);
+  const bool bivariate = model.kind == ModelKind::Bivariate;
+  std::string list;
+  auto add = [&](const std::string& name, const char* key) {
+    const std::string_view start = model.factor_start(kind + key);
+    list += (list.empty() ? "" : " ") + name + (start.empty() ? "" : "*" + std::string(start));
+  };
+  add(y.initial, "y0");
+  if (bivariate) add(x.initial, "x0");
+  if (model.slope(false)) add(y.slope, "sy");
+  if (bivariate && model.slope(true)) add(x.slope, "sx");
+  return list;
 }
 
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
   write_change_block(w, model, false, occasions);
   write_final_covariances(w, model, occasions);
-  const VariableNames y(model.y_name);
-  if (model.slope(false)) {
-    w.line("[", started(model, y.initial, "mean-y0"), " ", started(model, y.slope, "mean-sy"),
-           "];");
-    w.line(started(model, y.initial, "var-y0"), " ", started(model, y.slope, "var-sy"), ";");
-  } else {
-    w.line("[", started(model, y.initial, "mean-y0"), "];");
-    w.line(started(model, y.initial, "var-y0"), ";");
-  }
+  w.line("[", factor_list(model, "mean-"), "];");
+  w.line(factor_list(model, "var-"), ";");
   w.line("!Set all residuals to be equal");
-  const Name stem(y.stem), start(model.start(2));
+  const Name stem(VariableNames(model.y_name).stem), start(model.start(2));
   for_each_line(w, 1, occasions, [&](const Index& i) { w.line(stem, i, "*", start, " (2);"); });
 }
 

@@ -19,9 +19,9 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
 /// would otherwise free.
 void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t occasions);
 
-/// An initial level's or slope's name with the starting value of its mean or variance (by its
-/// key, such as mean-y0) after a *, where one was given: y0*20.
-std::string started(const Model& model, const std::string& name, const std::string& key);
+/// The initial levels, then the slopes there are, each with the starting value of its mean or
+/// variance (`kind` "mean-" or "var-") after a *, where one was given: "y0*20 x0 sy".
+std::string factor_list(const Model& model, const std::string& kind);
 
 /// The MODEL body of the univariate model: the change block of y, then its free initial level
 /// and slope and its equal residual variances.
