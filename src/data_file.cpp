@@ -362,6 +362,38 @@ std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Mode
   return columns;
 }
 
+namespace {
+
+// Whether the columns proposed from the header hold every observed variable of the model, and
+// its names fit Mplus at this count.
+bool columns_fit(const DataSample& sample, Model model, std::int64_t occasions) {
+  model.columns.clear();
+  for (const ProposedColumn& c : propose_columns(sample, model, occasions))
+    model.columns.push_back(c.name);
+  return model_count_problem(model, occasions).empty();
+}
+
+// A stem, other than `other`, whose occasions 1 ... N the header names all (dep for dep1 ...
+// dep4), in lower case; empty if none.
+std::string header_stem(const std::vector<std::string>& header, std::int64_t occasions,
+                        const std::string& other) {
+  if (occasions < 1 || occasions > static_cast<std::int64_t>(header.size())) return "";
+  std::set<std::string> names;
+  for (const std::string& h : header) names.insert(lower_case(h));
+  for (const std::string& h : header) {  // in the header's order: y's stem comes first
+    const std::string name = lower_case(h);
+    if (name.size() < 2 || name.back() != '1') continue;
+    const std::string stem = name.substr(0, name.size() - 1);
+    if (stem == other || !stem_problem(stem).empty()) continue;
+    std::int64_t k = 2;
+    while (k <= occasions && names.count(stem + std::to_string(k)) > 0) ++k;
+    if (k > occasions) return stem;
+  }
+  return "";
+}
+
+}  // namespace
+
 std::vector<std::string> column_options(const DataSample& sample, const Model& model,
                                         std::int64_t occasions) {
   std::vector<std::string> advice;
@@ -375,13 +407,36 @@ std::vector<std::string> column_options(const DataSample& sample, const Model& m
   }
   const std::vector<std::string>& header = sample.rows.front();
   if (model.columns.empty()) {
+    // The header's names as they stand, or with the stems it names its variables by (dep for
+    // dep1 ... depN); advice whose options would be refused is not given.
+    Model named = model;
+    std::string stems;
+    if (!columns_fit(sample, named, occasions)) {
+      named.y_name = header_stem(header, occasions, "");
+      if (model.kind == ModelKind::Bivariate)
+        named.x_name = header_stem(header, occasions, named.y_name);
+      named.named = true;
+      stems = " --y-name=" + named.y_name +
+              (model.kind == ModelKind::Bivariate ? " --x-name=" + named.x_name : "");
+    }
+    if (named.y_name.empty() || named.x_name.empty() || !columns_fit(sample, named, occasions)) {
+      std::vector<std::string> observed;
+      const std::int64_t count = observed_count(model, occasions);
+      for (std::int64_t k = 0; k < std::min<std::int64_t>(count, 3); ++k)
+        observed.push_back(observed_name(model, k, occasions));
+      if (count > 3) observed.back() += " ... " + observed_name(model, count - 1, occasions);
+      advice.push_back("its header names none of the model's variables (" + in_words(observed) +
+                       "): give every column's name with --columns, the model's among them, and "
+                       "remove the header line");
+      return advice;
+    }
     std::string names, id;
-    for (const ProposedColumn& c : propose_columns(sample, model, occasions)) {
+    for (const ProposedColumn& c : propose_columns(sample, named, occasions)) {
       names += (names.empty() ? "" : " ") + c.name;
       if (c.role == ProposedColumn::kId) id = c.name;
     }
-    advice.push_back("to read its columns as its header names them, give --columns=\"" + names +
-                     "\"" + (id.empty() ? "" : " --id=" + id) + code +
+    advice.push_back("to read its columns as its header names them, give" + stems +
+                     " --columns=\"" + names + "\"" + (id.empty() ? "" : " --id=" + id) + code +
                      " and remove the header line");
     return advice;
   }

@@ -163,6 +163,20 @@ TEST(DataFile, AdvisesTheOptionsThatReadTheFile) {
         "header, a in --columns; column 2 is y2 in the header, b in --columns; column 3 is y1 in "
         "the header, c in --columns; 3 more"}},
       {Model(), "1 -999 3\n4 5 -999\n", {"to read -999 as missing, give --missing=-999"}},
+      // A header that names the variables by a stem of its own: the advice names the stems too,
+      // so that the options it gives are taken.
+      {Model(),
+       "id,age,dep1,dep2,dep3\n1,40,2,3,4\n",
+       {"to read its columns as its header names them, give --y-name=dep "
+        "--columns=\"id age dep1 dep2 dep3\" --id=id and remove the header line"}},
+      {Model(ModelKind::Bivariate),
+       "ANX1 ANX2 ANX3 dep1 dep2 dep3\n1 2 3 4 5 6\n",  // y's stem the header's first
+       {"to read its columns as its header names them, give --y-name=anx --x-name=dep "
+        "--columns=\"anx1 anx2 anx3 dep1 dep2 dep3\" and remove the header line"}},
+      {Model(ModelKind::Bivariate),
+       "id,age,score\n1,40,2\n",
+       {"its header names none of the model's variables (y1, y2 and y3 ... x3): give every "
+        "column's name with --columns, the model's among them, and remove the header line"}},
       {Model(), "1 2 3\n", {}},
       {Model(), "1e400 2 3\n4 5 6\n", {}},  // a number past a double is still no name
   };
