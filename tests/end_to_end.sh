@@ -29,7 +29,8 @@ run() {
 # expect STATUS ERROR_PATTERN [SCRIPT GOLDEN]
 expect() {
   local why=""
-  [ "$status" = "$1" ] || why+=" status $status, not $1;"
+  # A wrong status says what the program said, so that a failure seen once can be read.
+  [ "$status" = "$1" ] || why+=" status $status, not $1 (stderr '$(head -c 300 stderr)');"
   if [ -n "$2" ]; then
     grep -q -- "$2" stderr || why+=" stderr '$(head -c 200 stderr)' lacks '$2';"
   elif grep -q -v '^ldsgen: wrote ' stderr; then
