@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model.h"
+#include "parameters.h"
 #include "script_writer.h"
 #include "univariate.h"
 
@@ -12,10 +13,13 @@ namespace {
 
 // The coupling into one variable's change from the other's level, under its comment.
 void write_coupling(ScriptWriter& w, const Model& model, bool into_x, std::int64_t n) {
-  if (!model.coupled_into(into_x)) return;
+  const Labelled which = into_x ? Labelled::CouplingYToX : Labelled::CouplingXToY;
+  if (!has(model, which)) return;
+  const std::vector<Parameter> table = parameters(model);
+  const Parameter& coupling = parameter(table, which);
+  const Name label("(" + std::to_string(coupling.label) + ");"), start(coupling.start);
   const VariableNames to(into_x ? model.x_name : model.y_name);
   const VariableNames from(into_x ? model.y_name : model.x_name);
-  const Name label(into_x ? "(3);" : "(4);"), start(model.start(into_x ? 3 : 4));
   const Name difference(to.difference), level(from.level);
   w.line();
   w.line("!coupling from ", from.stem, " to ", to.stem);
@@ -35,14 +39,21 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_coupling(w, model, true, n);
   write_coupling(w, model, false, n);
   write_final_covariances(w, model, n);
-  w.line("[", factor_list(model, "mean-"), "];");
-  w.line(factor_list(model, "var-"), ";");
+  w.line("[", factor_list(model, ParameterKind::Mean), "];");
+  w.line(factor_list(model, ParameterKind::Variance), ";");
   w.line("!Set all residuals to be equal");
-  const Name ry(model.start(5)), rx(model.start(6)), rc(model.start(7)), ys(y.stem), xs(x.stem);
-  for_each_line(w, 1, n,
-                [&](const Index& i) { w.line(ys, i, "*", ry, " (5);", xs, i, "*", rx, " (6);"); });
+  const std::vector<Parameter> table = parameters(model);
+  const Parameter &y_residual = parameter(table, Labelled::ResidualY),
+                  &x_residual = parameter(table, Labelled::ResidualX),
+                  &covariance = parameter(table, Labelled::ResidualCov);
+  const Name ry(y_residual.start), rx(x_residual.start), rc(covariance.start), ys(y.stem),
+      xs(x.stem);
+  const Name ly(" (" + std::to_string(y_residual.label) + ");"),
+      lx(" (" + std::to_string(x_residual.label) + ");"),
+      lc(" (" + std::to_string(covariance.label) + ");");
+  for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, "*", ry, ly, xs, i, "*", rx, lx); });
   w.line("! Set the correlated residuals");
-  for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, " with ", xs, i, "*", rc, " (7);"); });
+  for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, " with ", xs, i, "*", rc, lc); });
 }
 
 }  // namespace ldsgen

@@ -5,72 +5,44 @@
 #include <limits>
 
 #include "numbers.h"
+#include "parameters.h"
 #include "svg.h"
 
 namespace ldsgen {
 
 namespace {
 
-// A value's place in Estimates: a mean, a proportional change, a coupling or a covariance.
-struct Key {
-  const char* key;
-  char kind;  // 'm' mean, 'b' beta, 'c' coupling, 'v' covariance
-  int i, j;
-};
-
-// In the order a page shows them; couplings by the way they go: into y is from x.
-constexpr Key kKeys[] = {
-    {"mean-y0", 'm', kY0, 0},       {"mean-sy", 'm', kSy, 0},       {"beta-y", 'b', 0, 0},
-    {"mean-x0", 'm', kX0, 0},       {"mean-sx", 'm', kSx, 0},       {"beta-x", 'b', 1, 0},
-    {"coupling-y-to-x", 'c', 1, 0}, {"coupling-x-to-y", 'c', 0, 0}, {"var-y0", 'v', kY0, kY0},
-    {"var-sy", 'v', kSy, kSy},      {"cov-y0-sy", 'v', kY0, kSy},   {"var-x0", 'v', kX0, kX0},
-    {"var-sx", 'v', kSx, kSx},      {"cov-x0-sx", 'v', kX0, kSx},   {"cov-y0-x0", 'v', kY0, kX0},
-    {"cov-y0-sx", 'v', kY0, kSx},   {"cov-sy-x0", 'v', kSy, kX0},   {"cov-sy-sx", 'v', kSy, kSx},
-};
-
-const Key* find_key(std::string_view key) {
-  for (const Key& k : kKeys)
-    if (key == k.key) return &k;
-  return nullptr;
+// Every parameter the dynamics know, with the names chosen: their keys do not depend on them.
+const std::vector<Parameter>& all_parameters() {
+  static const std::vector<Parameter> table = [] {
+    Model m(ModelKind::Bivariate);
+    return parameters(m);
+  }();
+  return table;
 }
 
+// A factor's place in Estimates.
+std::size_t factor_index(Term t) {
+  return (t.variable == Variable::X ? kX0 : kY0) + (t.role == Role::Slope ? 1 : 0);
+}
+
+// A keyed parameter's place in Estimates: a mean, a proportional change, a coupling or a
+// covariance.
 template <typename Values>
-auto& slot(Values& e, const Key& k) {
-  switch (k.kind) {
-    case 'm':
-      return e.mean[static_cast<std::size_t>(k.i)];
-    case 'b':
-      return e.beta[static_cast<std::size_t>(k.i)];
-    case 'c':
-      return e.coupling[static_cast<std::size_t>(k.i)];
+auto* slot(Values& e, const Parameter& p) {
+  const auto v = static_cast<std::size_t>(p.to.variable);
+  switch (p.kind) {
+    case ParameterKind::Mean:
+      return &e.mean[factor_index(p.to)];
+    case ParameterKind::Regression:
+      return p.from.variable == p.to.variable ? &e.beta[v] : &e.coupling[v];
     default:
-      return e.cov[static_cast<std::size_t>(k.i)][static_cast<std::size_t>(k.j)];
+      return &e.cov[factor_index(p.to)][factor_index(p.from)];
   }
 }
 
-// Whether the model has this factor: an initial level always, a slope where the variable has one.
-bool has_factor(const Model& m, int f) {
-  const bool x = f >= kX0;
-  if (x && m.kind == ModelKind::Univariate) return false;
-  return f % 2 == 0 || m.slope(x);
-}
-
-bool has_key(const Model& m, const Key& k) {
-  switch (k.kind) {
-    case 'm':
-      return has_factor(m, k.i);
-    case 'b':
-      return has_factor(m, 2 * k.i) && m.proportional(k.i == 1);
-    case 'c':
-      return m.coupled_into(k.i == 1);
-    default:
-      return has_factor(m, k.i) && has_factor(m, k.j);
-  }
-}
-
-std::string factor_words(const Model& m, int f) {
-  return std::string(f % 2 == 0 ? "the initial level of " : "the slope of ") +
-         (f >= kX0 ? m.x_name : m.y_name);
+bool is_variance(const Parameter& p) {
+  return p.kind == ParameterKind::Variance || p.kind == ParameterKind::Covariance;
 }
 
 // The factors' coefficients in one level: the level is their sum, so its mean and variance
@@ -118,27 +90,19 @@ double last(const std::array<std::optional<double>, 2>& value,
 
 std::vector<std::string> estimate_keys(const Model& model) {
   std::vector<std::string> keys;
-  for (const Key& k : kKeys)
-    if (has_key(model, k)) keys.emplace_back(k.key);
+  for (const Parameter& p : parameters(model))
+    if (!p.key.empty()) keys.push_back(p.key);
   return keys;
 }
 
 std::string estimate_meaning(const Model& m, std::string_view key) {
-  const Key* k = find_key(key);
-  if (!k) return "";
-  switch (k->kind) {
-    case 'm':
-      return "the mean of " + factor_words(m, k->i);
-    case 'b':
-      return "the proportional change of " + (k->i == 1 ? m.x_name : m.y_name);
-    case 'c':
-      return k->i == 1 ? "the coupling from " + m.y_name + " to " + m.x_name
-                       : "the coupling from " + m.x_name + " to " + m.y_name;
-    default:
-      return k->i == k->j
-                 ? "the variance of " + factor_words(m, k->i)
-                 : "the covariance of " + factor_words(m, k->i) + " and " + factor_words(m, k->j);
-  }
+  // Every key means something whatever the model, in the words of its names.
+  Model every(ModelKind::Bivariate);
+  every.y_name = m.y_name;
+  every.x_name = m.x_name;
+  const std::vector<Parameter> table = parameters(every);
+  const Parameter* p = by_key(table, key);
+  return p ? p->meaning : "";
 }
 
 std::string meanings(const Model& model, const std::vector<std::string>& keys) {
@@ -148,45 +112,37 @@ std::string meanings(const Model& model, const std::vector<std::string>& keys) {
 }
 
 std::vector<std::pair<std::string, std::string>> starting_estimates(const Model& model) {
-  // The labels that have a key: the proportional changes and couplings.
-  std::vector<std::pair<std::string, std::string>> values;
-  for (int label : model.labels()) {
-    const std::string key = label_key(model, label);
-    if (!key.empty() && !model.start(label).empty())
-      values.emplace_back(key, std::string(model.start(label)));
-  }
-  const std::vector<std::string> keys = estimate_keys(model);
-  // The initial levels' and slopes' means and variances.
-  for (const std::string& key : keys)
-    if (!model.factor_start(key).empty()) values.emplace_back(key, model.factor_start(key));
+  // The proportional changes and couplings first, then the means and variances.
+  std::vector<std::pair<std::string, std::string>> values, factors;
+  for (const Parameter& p : parameters(model))
+    if (!p.key.empty() && !p.start.empty())
+      (p.label ? values : factors).emplace_back(p.key, p.start);
+  values.insert(values.end(), factors.begin(), factors.end());
   return values;
 }
 
 std::string set_estimate(Estimates* e, std::string_view key, std::string_view value) {
-  const Key* k = find_key(key);
-  if (!k) return "no value '" + std::string(key) + "'";
+  const Parameter* p = by_key(all_parameters(), key);
+  if (!p) return "no value '" + std::string(key) + "'";
   double v = 0;
   if (!read_number(value, &v) || value.size() > 40)
     return "the value '" + std::string(value) + "' of " + std::string(key) +
            " is not a number such as -0.25";
-  if (k->kind == 'v') {
-    e->cov[static_cast<std::size_t>(k->i)][static_cast<std::size_t>(k->j)] = v;
-    e->cov[static_cast<std::size_t>(k->j)][static_cast<std::size_t>(k->i)] = v;
-  } else {
-    slot(*e, *k) = v;
-  }
+  *slot(*e, *p) = v;
+  // The covariances are kept symmetric.
+  if (is_variance(*p)) e->cov[factor_index(p->from)][factor_index(p->to)] = v;
   return "";
 }
 
 std::optional<double> estimate(const Estimates& e, std::string_view key) {
-  const Key* k = find_key(key);
-  return k ? slot(e, *k) : std::nullopt;
+  const Parameter* p = by_key(all_parameters(), key);
+  return p ? *slot(e, *p) : std::nullopt;
 }
 
 std::vector<std::string> missing_estimates(const Model& model, const Estimates& e) {
   std::vector<std::string> missing;
-  for (const Key& k : kKeys)
-    if (k.kind != 'v' && has_key(model, k) && !slot(e, k)) missing.emplace_back(k.key);
+  for (const Parameter& p : parameters(model))
+    if (!p.key.empty() && !is_variance(p) && !*slot(e, p)) missing.push_back(p.key);
   return missing;
 }
 
@@ -347,8 +303,12 @@ std::string regime(const Model& m, const Estimates& e) {
 std::string covariance_warning(const Model& m, const Estimates& e) {
   // Positive definite when every pivot of its Cholesky factorization is positive.
   std::vector<std::size_t> present;
-  for (std::size_t f = 0; f < 4; ++f)
-    if (has_factor(m, static_cast<int>(f))) present.push_back(f);
+  std::vector<Term> factors;
+  for (const Parameter& p : parameters(m)) {
+    if (p.kind != ParameterKind::Variance || p.label != 0) continue;
+    present.push_back(factor_index(p.to));
+    factors.push_back(p.to);
+  }
   const std::size_t n = present.size();
   std::vector<double> a(n * n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -363,7 +323,7 @@ std::string covariance_warning(const Model& m, const Estimates& e) {
     if (!(a[k * n + k] > 0)) {
       return "the estimated covariance matrix of the initial levels and slopes is not positive "
              "definite (" +
-             factor_words(m, static_cast<int>(present[k])) +
+             term_words(m, factors[k]) +
              " has no variance of its own left): the bands are left out where an implied "
              "variance is negative";
     }

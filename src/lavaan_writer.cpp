@@ -1,8 +1,7 @@
 #include "lavaan_writer.h"
 
-#include <algorithm>
-
 #include "model.h"
+#include "parameters.h"
 #include "script_writer.h"
 
 namespace ldsgen {
@@ -180,10 +179,11 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
   }
   if (m.proportional(x)) {
     w.line("# Proportional change: the difference score on the level");
-    const std::string label = label_name(m, x ? 2 : 1);
-    const std::string_view start = m.start(x ? 2 : 1);
-    for_each_occasion(w, 1, n - 1,
-                      [&](Index i) { write_labelled(w, dy, i, " ~ ", label, start, ly, i); });
+    const std::vector<Parameter> table = parameters(m);
+    const Parameter& beta = parameter(table, x ? Labelled::BetaX : Labelled::BetaY);
+    for_each_occasion(w, 1, n - 1, [&](Index i) {
+      write_labelled(w, dy, i, " ~ ", beta.r_name, beta.start, ly, i);
+    });
   }
   if (m.slope(x)) {
     w.line("# The slope: constant change in every difference score");
@@ -207,15 +207,16 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
 }
 
 void write_coupling(ScriptWriter& w, const Model& m, bool into_x, std::int64_t n) {
-  if (!m.coupled_into(into_x)) return;
+  const Labelled which = into_x ? Labelled::CouplingYToX : Labelled::CouplingXToY;
+  if (!has(m, which)) return;
   const VariableNames to(into_x ? m.x_name : m.y_name), from(into_x ? m.y_name : m.x_name);
-  const std::string label = label_name(m, into_x ? 3 : 4);
-  const std::string_view start = m.start(into_x ? 3 : 4);
+  const std::vector<Parameter> table = parameters(m);
+  const Parameter& coupling = parameter(table, which);
   // No apostrophe here: the model is one string in single quotes.
   w.line("# Coupling from ", from.stem, " to ", to.stem, ": ", from.stem, " level on ", to.stem,
          " change");
   for_each_occasion(w, 1, n - 1, [&](Index i) {
-    write_labelled(w, to.difference, i, " ~ ", label, start, from.level, i);
+    write_labelled(w, to.difference, i, " ~ ", coupling.r_name, coupling.start, from.level, i);
   });
 }
 
@@ -230,46 +231,40 @@ void write_final_covariances(ScriptWriter& w, const Model& m, std::int64_t n) {
 // The initial levels and slopes: free means and variances, and the covariances Mplus frees by
 // default, stated.
 void write_factors(ScriptWriter& w, const Model& m) {
-  std::vector<std::pair<std::string, std::string>> factors;  // name, key: y0, sy, x0, sx
-  for (bool x : {false, true}) {
-    if (x && m.kind == ModelKind::Univariate) break;
-    const VariableNames v(x ? m.x_name : m.y_name);
-    factors.emplace_back(v.initial, x ? "x0" : "y0");
-    if (m.slope(x)) factors.emplace_back(v.slope, x ? "sx" : "sy");
-  }
-  // Initial levels before slopes, as the Mplus script lists them.
-  std::stable_partition(factors.begin(), factors.end(),
-                        [](const auto& f) { return f.second.back() == '0'; });
+  const std::vector<Parameter> table = parameters(m);
+  const std::vector<const Parameter*> means = factor_rows(table, ParameterKind::Mean),
+                                      variances = factor_rows(table, ParameterKind::Variance);
   // A starting value is a term of its own: start(20)*1, start(15)*y0.
-  auto start = [&](const char* kind, const std::string& key) -> std::string {
-    const std::string_view value = m.factor_start(kind + key);
-    return value.empty() ? "" : "start(" + std::string(value) + ")*";
+  auto start = [](const Parameter* p) {
+    return p->start.empty() ? "" : "start(" + p->start + ")*";
   };
   w.line("# Initial levels and slopes: means, variances and covariances");
-  for (const auto& [f, key] : factors) w.line(f, " ~ ", start("mean-", key), "1");
-  for (const auto& [f, key] : factors) w.line(f, " ~~ ", start("var-", key), f);
-  for (std::size_t a = 0; a < factors.size(); ++a)
-    for (std::size_t b = a + 1; b < factors.size(); ++b)
-      w.line(factors[a].first, " ~~ ", factors[b].first);
+  for (const Parameter* p : means) w.line(term_name(m, p->to), " ~ ", start(p), "1");
+  for (const Parameter* p : variances) {
+    const std::string f = term_name(m, p->to);
+    w.line(f, " ~~ ", start(p), f);
+  }
+  for (std::size_t a = 0; a < means.size(); ++a)
+    for (std::size_t b = a + 1; b < means.size(); ++b)
+      w.line(term_name(m, means[a]->to), " ~~ ", term_name(m, means[b]->to));
 }
 
 void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {
   const bool bivariate = m.kind == ModelKind::Bivariate;
   w.line("# Residual variances, held equal over the occasions");
-  for (bool x : {false, true}) {
-    if (x && !bivariate) break;
-    const int label = bivariate ? (x ? 6 : 5) : 2;
-    const std::string name = label_name(m, label);
-    const std::string& stem = x ? m.x_name : m.y_name;
-    for_each_occasion(w, 1, n, [&](Index i) {
-      write_labelled(w, stem, i, " ~~ ", name, m.start(label), stem, i);
-    });
+  const std::vector<Parameter> table = parameters(m);
+  for (Labelled which : {Labelled::ResidualY, Labelled::ResidualX}) {
+    if (!has(m, which)) break;
+    const Parameter& p = parameter(table, which);
+    const std::string stem = term_name(m, p.to);
+    for_each_occasion(
+        w, 1, n, [&](Index i) { write_labelled(w, stem, i, " ~~ ", p.r_name, p.start, stem, i); });
   }
   if (!bivariate) return;
   w.line("# Residual covariances of the two variables at each occasion, held equal");
-  const std::string name = label_name(m, 7);
+  const Parameter& p = parameter(table, Labelled::ResidualCov);
   for_each_occasion(w, 1, n, [&](Index i) {
-    write_labelled(w, m.y_name, i, " ~~ ", name, m.start(7), m.x_name, i);
+    write_labelled(w, m.y_name, i, " ~~ ", p.r_name, p.start, m.x_name, i);
   });
 }
 

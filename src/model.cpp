@@ -1,7 +1,8 @@
 #include "model.h"
 
 #include <algorithm>
-#include <iterator>
+
+#include "parameters.h"
 
 namespace ldsgen {
 
@@ -21,20 +22,12 @@ bool Model::coupled_into(bool x) const {
   return coupling == Coupling::Both || coupling == (x ? Coupling::YToX : Coupling::XToY);
 }
 
-// The labels keep their meaning in every variant: 1 and 2 proportional change of y and x, 3 and 4
-// the couplings from y to x and from x to y, then the residuals. A part a variant drops takes its
-// label with it.
+// The labels keep their meaning in every variant; a part a variant drops takes its label with it.
 std::vector<int> Model::labels() const {
   std::vector<int> labels;
-  if (proportional(false)) labels.push_back(1);
-  if (kind == ModelKind::Univariate) {
-    labels.push_back(2);
-    return labels;
-  }
-  if (proportional(true)) labels.push_back(2);
-  if (coupled_into(true)) labels.push_back(3);
-  if (coupled_into(false)) labels.push_back(4);
-  for (int label : {5, 6, 7}) labels.push_back(label);
+  for (const Parameter& p : parameters(*this))
+    if (p.label != 0) labels.push_back(p.label);
+  std::sort(labels.begin(), labels.end());
   return labels;
 }
 
@@ -52,100 +45,27 @@ bool has_final_pairs(const Model& m, std::int64_t n) {
 
 namespace {
 
-// What each equality label is: its R name's prefix, its key, its meaning, and the variables it
-// joins (the second 0 where it is one variable's), with the word between them in its meaning.
-struct Label {
-  int number;
-  const char *r, *key, *meaning;
-  char first, second;
-  const char* between;
-};
-constexpr Label kUnivariateLabels[] = {
-    {1, "beta_", "beta-y", "the proportional change of ", 'y', 0, ""},
-    {2, "resvar_", "", "the residual variance of ", 'y', 0, ""},
-};
-constexpr Label kBivariateLabels[] = {
-    {1, "beta_", "beta-y", "the proportional change of ", 'y', 0, ""},
-    {2, "beta_", "beta-x", "the proportional change of ", 'x', 0, ""},
-    {3, "gamma_", "coupling-y-to-x", "the coupling from ", 'y', 'x', " to "},
-    {4, "gamma_", "coupling-x-to-y", "the coupling from ", 'x', 'y', " to "},
-    {5, "resvar_", "", "the residual variance of ", 'y', 0, ""},
-    {6, "resvar_", "", "the residual variance of ", 'x', 0, ""},
-    {7, "rescov_", "", "the residual covariance of ", 'y', 'x', " and "},
-};
-
-// A label of the model: one that is none of the others is its last.
-const Label& label_of(const Model& m, int label) {
-  const bool bivariate = m.kind == ModelKind::Bivariate;
-  const Label* l = bivariate ? std::begin(kBivariateLabels) : std::begin(kUnivariateLabels);
-  const Label* last = (bivariate ? std::end(kBivariateLabels) : std::end(kUnivariateLabels)) - 1;
-  while (l != last && l->number != label) ++l;
-  return *l;
-}
-
-const std::string& stem_of(const Model& m, char variable) {
-  return variable == 'x' ? m.x_name : m.y_name;
+// The keys of the initial levels' and slopes' means and variances, which take starting values.
+std::vector<std::string> factor_start_keys(const std::vector<Parameter>& table) {
+  std::vector<std::string> keys;
+  for (const Parameter& p : table)
+    if (p.label == 0 && p.startable) keys.push_back(p.key);
+  return keys;
 }
 
 }  // namespace
 
-std::string label_name(const Model& m, int label) {
-  const Label& l = label_of(m, label);
-  const std::string& a = stem_of(m, l.first);
-  if (!l.second) return l.r + a;
-  // Two stems side by side, with _ between them where one is longer than a letter.
-  const std::string& b = stem_of(m, l.second);
-  return l.r + (a.size() == 1 && b.size() == 1 ? a + b : a + "_" + b);
-}
-
-std::string label_key(const Model& m, int label) {
-  return label_of(m, label).key;
-}
-
-std::string label_meaning(const Model& m, int label) {
-  const Label& l = label_of(m, label);
-  return l.meaning + stem_of(m, l.first) +
-         (l.second ? l.between + stem_of(m, l.second) : std::string());
-}
-
-std::string_view Model::start(int label) const {
-  auto it = starts.find(label);
-  if (it != starts.end()) return it->second;
-  // The last value given by any of the label's names.
-  const std::string name = label_name(*this, label), key = label_key(*this, label);
-  for (auto named = named_starts.rbegin(); named != named_starts.rend(); ++named)
-    if (named->first == name || (!key.empty() && named->first == key)) return named->second;
-  // An empty view of a literal, never a null one: writers copy it as a piece.
-  return std::string_view("");
-}
-
-std::string_view Model::factor_start(std::string_view key) const {
-  auto it = factor_starts.find(std::string(key));
-  return it == factor_starts.end() ? std::string_view("") : it->second;
-}
-
-std::vector<std::string> factor_start_keys(const Model& m) {
-  std::vector<std::string> keys;
-  for (const char* kind : {"mean-", "var-"}) {
-    keys.push_back(std::string(kind) + "y0");
-    if (m.slope(false)) keys.push_back(std::string(kind) + "sy");
-    if (m.kind == ModelKind::Univariate) continue;
-    keys.push_back(std::string(kind) + "x0");
-    if (m.slope(true)) keys.push_back(std::string(kind) + "sx");
-  }
-  return keys;
-}
-
 std::vector<std::string> start_names(const Model& m) {
   std::vector<std::string> names;
+  const std::vector<Parameter> table = parameters(m);
   for (int label : m.labels()) {
-    const std::string key = label_key(m, label);
-    names.push_back(std::to_string(label) + ", " + label_name(m, label) +
-                    (key.empty() ? "" : " or " + key) + " (" + label_meaning(m, label) + ")");
+    const Parameter& p = *by_name(table, std::to_string(label));
+    names.push_back(std::to_string(label) + ", " + p.r_name +
+                    (p.key.empty() ? "" : " or " + p.key) + " (" + p.meaning + ")");
   }
-  std::string keys;
-  for (const std::string& key : factor_start_keys(m)) keys += (keys.empty() ? "" : ", ") + key;
-  names.push_back(keys + " (the means and variances of the initial levels and slopes)");
+  std::string list;
+  for (const std::string& key : factor_start_keys(table)) list += (list.empty() ? "" : ", ") + key;
+  names.push_back(list + " (the means and variances of the initial levels and slopes)");
   return names;
 }
 
@@ -431,23 +351,21 @@ std::string add_start(Model* model, std::string_view text) {
 
 std::string starts_problem(const Model& model) {
   const std::vector<int> labels = model.labels();
+  const std::vector<Parameter> table = parameters(model);
   for (const auto& [label, value] : model.starts)
     if (std::find(labels.begin(), labels.end(), label) == labels.end())
       return "the model has no label " + std::to_string(label) + ": its labels are " +
              in_words(labels);
   for (const auto& named : model.named_starts) {
-    const std::string& name = named.first;
-    const bool known = std::any_of(labels.begin(), labels.end(), [&](int label) {
-      return name == label_name(model, label) || name == label_key(model, label);
-    });
-    if (!known) {
+    const Parameter* p = by_name(table, named.first);
+    if (!p || p->label == 0) {
       std::vector<std::string> names;
-      for (int label : labels) names.push_back(label_name(model, label));
-      return "the model has no parameter named '" + name + "': its labels' names are " +
+      for (int label : labels) names.push_back(by_name(table, std::to_string(label))->r_name);
+      return "the model has no parameter named '" + named.first + "': its labels' names are " +
              in_words(names);
     }
   }
-  const std::vector<std::string> keys = factor_start_keys(model);
+  const std::vector<std::string> keys = factor_start_keys(table);
   for (const auto& [key, value] : model.factor_starts)
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
       return "the model has no '" + key + "' to start: its initial levels' and slopes' are " +
@@ -476,10 +394,7 @@ std::string model_problem(const Model& model) {
 }
 
 std::int64_t free_parameters(const Model& m) {
-  const bool bi = m.kind == ModelKind::Bivariate;
-  const std::int64_t factors = 1 + bi + m.slope(false) + (bi && m.slope(true));
-  return factors + factors * (factors + 1) / 2 + m.proportional(false) +
-         (bi ? m.proportional(true) + m.coupled_into(true) + m.coupled_into(false) + 3 : 1);
+  return static_cast<std::int64_t>(parameters(m).size());
 }
 
 // The rule was found from the rank of the Jacobian of the implied means and covariances with

@@ -64,11 +64,6 @@ struct Model {
   bool differences(bool x) const { return slope(x) || proportional(x) || coupled_into(x); }
   /// The equality labels this model's statements carry, in order.
   std::vector<int> labels() const;
-  /// The starting value written after a label's `*`; empty when none was given.
-  std::string_view start(int label) const;
-  /// The starting value of a factor's mean or variance by its key (mean-y0, var-sx); empty when
-  /// none was given.
-  std::string_view factor_start(std::string_view key) const;
 };
 
 /// The latent variables of one variable that predict nothing, which SEM engines let covary by
@@ -82,15 +77,6 @@ FinalLatents final_latents(const Model& model, bool x, std::int64_t occasions);
 /// Whether any two of them are there to be kept from covarying.
 bool has_final_pairs(const Model& model, std::int64_t occasions);
 
-/// A label's name by its meaning, for writers that name parameters: beta_y, gamma_yx, resvar_y.
-std::string label_name(const Model& model, int label);
-/// The key the dynamics and the page give a label's parameter (beta-y, coupling-y-to-x); empty
-/// for the residuals'.
-std::string label_key(const Model& model, int label);
-/// What a label's parameter is, in words: "the proportional change of y".
-std::string label_meaning(const Model& model, int label);
-/// The keys of the factors' means and variances that take starting values in this model.
-std::vector<std::string> factor_start_keys(const Model& model);
 /// The names --start takes in this model and what each is, for the page's hint: "1 or beta_y
 /// (the proportional change of y)", ..., "mean-y0, var-y0 ... (the means and variances of the
 /// initial levels and slopes)".

@@ -5,6 +5,7 @@
 
 #include "lines.h"
 #include "numbers.h"
+#include "parameters.h"
 
 namespace ldsgen {
 
@@ -285,8 +286,10 @@ MplusResults OutputReader::end() {
       r.error = "line " + std::to_string(p.line) + ": " + p.row + " can't be read: " + why;
     return why.empty();
   };
-  for (const std::string& key : estimate_keys(m)) {
-    const bool change = key.rfind("beta-", 0) == 0 || key.rfind("coupling-", 0) == 0;
+  for (const Parameter& parameter : parameters(m)) {
+    const std::string& key = parameter.key;
+    if (key.empty()) continue;  // the residuals, which the dynamics do not take
+    const bool change = parameter.kind == ParameterKind::Regression;
     const Printed* found = value(key);
     if (!change && !found) continue;
     double number = 0;
@@ -298,8 +301,8 @@ MplusResults OutputReader::end() {
       continue;
     }
     // A proportional change or coupling, at each occasion it is given for.
-    const int v = key == "beta-x" || key == "coupling-y-to-x" ? 1 : 0;
-    const int from = key.rfind("beta-", 0) == 0 ? 0 : 1;
+    const int v = static_cast<int>(parameter.to.variable);
+    const int from = parameter.from.variable == parameter.to.variable ? 0 : 1;
     std::vector<double> by_occasion;
     double last = 0;
     for (const Printed& p : changes_[v][from]) {

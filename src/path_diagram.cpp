@@ -6,6 +6,7 @@
 #include <set>
 
 #include "lines.h"
+#include "parameters.h"
 #include "svg.h"
 
 namespace ldsgen {
@@ -325,60 +326,77 @@ bool is_factor(const Node& n) {
   return n.role == 'i' || n.role == 's';
 }
 
-// The covariance of two of the initial levels and slopes, named by their names: φy0,sy.
-Meaning factor_covariance(const Node& a, const Node& b, const Stems& stems) {
-  const std::string &u = stems[a.var == 'x'], &v = stems[b.var == 'x'];
-  auto name = [&](const Node& n, const std::string& stem) {
-    return n.role == 's' ? "s" + stem : stem + "0";
-  };
-  auto part = [](const Node& n) { return n.role == 's' ? "slope" : "initial level"; };
-  std::string text;
-  if (a.var == b.var) {
-    text = "covariance of the initial level and the slope of " + u;
-  } else if (a.role == b.role) {
-    text = std::string("covariance of the ") + (a.role == 's' ? "slopes" : "initial levels") +
-           " of " + u + " and " + v;
-  } else {
-    text = std::string("covariance of the ") + part(a) + " of " + u + " and the " + part(b) +
-           " of " + v;
-  }
-  return {"φ" + name(a, u) + "," + name(b, v), text};
+// The covariance of two of the initial levels and slopes in a caption's words.
+std::string factor_covariance(Term a, Term b, const Stems& stems) {
+  const std::string &u = stems[a.variable == Variable::X], &v = stems[b.variable == Variable::X];
+  auto part = [](Term t) { return t.role == Role::Slope ? "slope" : "initial level"; };
+  if (a.variable == b.variable) return "covariance of the initial level and the slope of " + u;
+  if (a.role == b.role)
+    return std::string("covariance of the ") +
+           (a.role == Role::Slope ? "slopes" : "initial levels") + " of " + u + " and " + v;
+  return std::string("covariance of the ") + part(a) + " of " + u + " and the " + part(b) + " of " +
+         v;
 }
 
-// Two stems side by side, as in γyx; with a comma where one is longer than a letter (γanx,dep).
-std::string pair(const std::string& a, const std::string& b) {
-  return a.size() == 1 && b.size() == 1 ? a + b : a + "," + b;
+// The model whose parameters a script of these stems can state: every part of change, both
+// couplings.
+Model every_part(const Stems& stems) {
+  Model m(ModelKind::Bivariate);
+  m.y_name = stems[0];
+  m.x_name = stems[1];
+  return m;
 }
 
-Meaning meaning(const Path& p, const Stems& stems) {
-  const std::string &v = stems[p.to.var == 'x'], &w = stems[p.from.var == 'x'];
-  switch (p.kind) {
-    case Path::kRegression:
-      if (p.to.role == 'd' && p.from.role == 'l')
-        return v == w ? Meaning{"β" + v, "proportional change of " + v}
-                      : Meaning{"γ" + pair(w, v), "coupling from " + w + " to " + v};
-      return {"b", "regression"};
-    case Path::kLoading:
-      return {"λ", "loading"};
-    case Path::kCovariance:
-      if (p.from.role == 'o' && p.to.role == 'o')
-        return {"σ" + pair(w, v), "residual covariance of " + w + " and " + v};
-      if (is_factor(p.from) && is_factor(p.to)) {
-        Meaning m = factor_covariance(p.from, p.to, stems);
-        if (p.by_default) m.text += ", free by default in Mplus";
-        return m;
-      }
-      return {"c", "covariance"};
-    case Path::kVariance:
-      if (p.to.role == 'o') return {"σ²" + v, "residual variance of " + v};
-      if (p.to.role == 'i') return {"φ" + v + "0", "variance of the initial level of " + v};
-      if (p.to.role == 's') return {"φs" + v, "variance of the slope of " + v};
-      return {"v", "variance"};
-    default:  // a mean
-      if (p.to.role == 'i') return {"μ" + v + "0", "mean of the initial level of " + v};
-      if (p.to.role == 's') return {"μs" + v, "mean of the slope of " + v};
-      return {"m", "mean"};
+Term term_of(const Node& n) {
+  static constexpr Role kRoles[] = {Role::Observed, Role::Level, Role::Difference, Role::Initial,
+                                    Role::Slope};
+  const auto role = static_cast<std::size_t>(std::string_view("oldis").find(n.role));
+  return {kRoles[role], n.var == 'x' ? Variable::X : Variable::Y};
+}
+
+bool same_term(Term a, Term b) {
+  return a.role == b.role && a.variable == b.variable;
+}
+
+// The row of the table a path states, whichever way round its statement names the two.
+const Parameter* row_of(const Path& p, const std::vector<Parameter>& table) {
+  static constexpr ParameterKind kKinds[] = {ParameterKind::Regression, ParameterKind::Regression,
+                                             ParameterKind::Covariance, ParameterKind::Variance,
+                                             ParameterKind::Mean};
+  if (p.kind == Path::kLoading) return nullptr;
+  const Term to = term_of(p.to), from = term_of(p.from);
+  for (const Parameter& row : table) {
+    if (row.kind != kKinds[p.kind]) continue;
+    if (same_term(row.to, to) && same_term(row.from, from)) return &row;
+    if (p.kind == Path::kCovariance && same_term(row.to, from) && same_term(row.from, to))
+      return &row;
   }
+  return nullptr;
+}
+
+Meaning meaning(const Path& p, const std::vector<Parameter>& table, const Stems& stems) {
+  const Parameter* row = row_of(p, table);
+  if (!row) {
+    switch (p.kind) {
+      case Path::kRegression:
+        return {"b", "regression"};
+      case Path::kLoading:
+        return {"λ", "loading"};
+      case Path::kCovariance:
+        return {"c", "covariance"};
+      case Path::kVariance:
+        return {"v", "variance"};
+      default:
+        return {"m", "mean"};
+    }
+  }
+  // A legend line reads as a caption: "proportional change of y".
+  Meaning m{row->symbol, row->meaning.substr(4)};
+  if (row->kind == ParameterKind::Covariance && row->label == 0) {
+    m.text = factor_covariance(row->to, row->from, stems);
+    if (p.by_default) m.text += ", free by default in Mplus";
+  }
+  return m;
 }
 
 std::string node_name(const Node& n, const Stems& stems) {
@@ -494,10 +512,10 @@ struct PathLabel {
 
 class Namer {
  public:
-  explicit Namer(const Stems& stems) : stems_(stems) {}
+  explicit Namer(const Stems& stems) : stems_(stems), table_(parameters(every_part(stems))) {}
   PathLabel label(const Path& p) {
     if (p.param.fixed) return {p.param.value, "fixed"};
-    Meaning m = meaning(p, stems_);
+    Meaning m = meaning(p, table_, stems_);
     if (!p.param.label.empty()) {
       // Parameters held equal share one name: the first meaning seen with a label names it.
       auto [it, added] = by_label_.emplace(p.param.label, m);
@@ -512,6 +530,7 @@ class Namer {
 
  private:
   const Stems& stems_;
+  std::vector<Parameter> table_;
   std::map<std::string, Meaning> by_label_;
   std::set<std::string> named_;
   std::vector<Meaning> legend_;
@@ -693,11 +712,13 @@ std::string DiagramReader::svg(bool with_legend) const {
   for (const Path& p : paths_) bivariate = bivariate || p.from.var == 'x' || p.to.var == 'x';
   // Room for the widest labels: an initial level's variance, the covariance of an initial level
   // and its slope, and a coupling's (or the residual covariance's) between two columns.
-  const Drawing g(last_, bivariate,
-                  std::max(text_width("φ" + stems_[0] + "0"), text_width("φ" + stems_[1] + "0")),
-                  std::max(text_width("φ" + stems_[0] + "0,s" + stems_[0]),
-                           text_width("φ" + stems_[1] + "0,s" + stems_[1])),
-                  bivariate ? text_width("γ" + pair(stems_[0], stems_[1]) + " (3)") : 0);
+  const std::vector<Parameter> table = parameters(every_part(stems_));
+  auto widest = [&](const char* key, const char* after = "") {
+    return text_width(by_key(table, key)->symbol + after);
+  };
+  const Drawing g(last_, bivariate, std::max(widest("var-y0"), widest("var-x0")),
+                  std::max(widest("cov-y0-sy"), widest("cov-x0-sx")),
+                  bivariate ? widest("coupling-y-to-x", " (3)") : 0);
   std::set<std::pair<char, std::pair<char, std::int64_t>>> seen;
   std::vector<Node> nodes;
   std::vector<const Path*> drawn;

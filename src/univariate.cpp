@@ -1,13 +1,14 @@
 #include "univariate.h"
 
 #include "model.h"
+#include "parameters.h"
 #include "script_writer.h"
 
 namespace ldsgen {
 
 void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_t n) {
   const VariableNames v(x ? model.x_name : model.y_name);
-  const Name y(v.stem), ly(v.level), dy(v.difference), start(model.start(x ? 2 : 1));
+  const Name y(v.stem), ly(v.level), dy(v.difference);
   const bool differences = model.differences(x);
   w.line("!For the variable ", y);
   w.line("!Oberved variables and latent level");
@@ -21,7 +22,9 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
   if (model.proportional(x)) {
     w.line("!Auto-porpotion of difference score on level");
     w.line("! add the starting values after *");
-    const std::string_view label = x ? " (2);" : " (1);";
+    const std::vector<Parameter> table = parameters(model);
+    const Parameter& beta = parameter(table, x ? Labelled::BetaX : Labelled::BetaY);
+    const Name start(beta.start), label(" (" + std::to_string(beta.label) + ");");
     for_each_line(w, 1, n - 1,
                   [&](const Index& i) { w.line(dy, i, " on ", ly, i, " *", start, label); });
   }
@@ -54,29 +57,26 @@ void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t n
   });
 }
 
-std::string factor_list(const Model& model, const std::string& kind) {
-  const VariableNames y(model.y_name), x(model.x_name);
-  const bool bivariate = model.kind == ModelKind::Bivariate;
+std::string factor_list(const Model& model, ParameterKind kind) {
+  const std::vector<Parameter> table = parameters(model);
   std::string list;
-  auto add = [&](const std::string& name, const char* key) {
-    const std::string_view start = model.factor_start(kind + key);
-    list += (list.empty() ? "" : " ") + name + (start.empty() ? "" : "*" + std::string(start));
-  };
-  add(y.initial, "y0");
-  if (bivariate) add(x.initial, "x0");
-  if (model.slope(false)) add(y.slope, "sy");
-  if (bivariate && model.slope(true)) add(x.slope, "sx");
+  for (const Parameter* p : factor_rows(table, kind))
+    list += (list.empty() ? "" : " ") + term_name(model, p->to) +
+            (p->start.empty() ? "" : "*" + p->start);
   return list;
 }
 
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
   write_change_block(w, model, false, occasions);
   write_final_covariances(w, model, occasions);
-  w.line("[", factor_list(model, "mean-"), "];");
-  w.line(factor_list(model, "var-"), ";");
+  w.line("[", factor_list(model, ParameterKind::Mean), "];");
+  w.line(factor_list(model, ParameterKind::Variance), ";");
   w.line("!Set all residuals to be equal");
-  const Name stem(VariableNames(model.y_name).stem), start(model.start(2));
-  for_each_line(w, 1, occasions, [&](const Index& i) { w.line(stem, i, "*", start, " (2);"); });
+  const std::vector<Parameter> table = parameters(model);
+  const Parameter& residual = parameter(table, Labelled::ResidualY);
+  const Name stem(model.y_name), start(residual.start);
+  const Name label(" (" + std::to_string(residual.label) + ");");
+  for_each_line(w, 1, occasions, [&](const Index& i) { w.line(stem, i, "*", start, label); });
 }
 
 }  // namespace ldsgen

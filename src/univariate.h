@@ -10,6 +10,7 @@ namespace ldsgen {
 
 class ScriptWriter;
 struct Model;
+enum class ParameterKind;
 
 /// Levels, autoregression, difference scores, proportional change, slope, initial level and the
 /// fixed means and variances of one variable (x when `x`, else y).
@@ -20,8 +21,8 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
 void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t occasions);
 
 /// The initial levels, then the slopes there are, each with the starting value of its mean or
-/// variance (`kind` "mean-" or "var-") after a *, where one was given: "y0*20 x0 sy".
-std::string factor_list(const Model& model, const std::string& kind);
+/// variance (`kind` Mean or Variance) after a *, where one was given: "y0*20 x0 sy".
+std::string factor_list(const Model& model, ParameterKind kind);
 
 /// The MODEL body of the univariate model: the change block of y, then its free initial level
 /// and slope and its equal residual variances.

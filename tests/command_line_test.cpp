@@ -73,8 +73,8 @@ TEST(CommandLine, ReadsTheModelsOptions) {
   EXPECT_EQ(m.y_change, Change::Constant);
   EXPECT_EQ(m.x_change, Change::Proportional);
   EXPECT_EQ(m.coupling, Coupling::YToX);
-  EXPECT_EQ(m.start(1), "-0.2");
-  EXPECT_EQ(m.start(3), "0.1");
+  EXPECT_EQ(m.starts.at(1), "-0.2");
+  EXPECT_EQ(m.starts.at(3), "0.1");
   EXPECT_TRUE(all.no_legend);
   EXPECT_FALSE(read({}).variant.named);
   EXPECT_EQ(read({"--x-change=none", "--change=dual"}).variant.x_change, Change::None);

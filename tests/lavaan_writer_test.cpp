@@ -54,15 +54,18 @@ TEST(LavaanWriter, DataPathsBecomeRStrings) {
   }
 }
 
-// Within 80 columns, whatever the names, the count and the data path.
+// Within 80 columns, whatever the names, the count Mplus allows them and the data path.
 TEST(LavaanWriter, LinesStayWithin80Columns) {
-  Model m(ModelKind::Bivariate);
-  m.y_name = "anxiet";
-  m.x_name = "depres";
-  m.starts[3] = "-0.123456789";
+  const struct {
+    const char *y, *x;
+    std::int64_t most;  // the last count whose names fit in 8 characters
+  } cases[] = {{"anxiet", "depres", 9}, {"anxie", "depre", 99}, {"an", "de", 99999}};
   const std::string path = "\"/" + std::string(150, 'p') + "/\\\"d.dat\\\"\"";
-  for (std::int64_t n : {2, 9, 10, 99, 1000}) {
-    const std::string text = r_script(m, path, n);
+  for (const auto& c : cases) {
+    Model m = with_options({{"y-name", c.y}, {"x-name", c.x}}, ModelKind::Bivariate);
+    ASSERT_EQ(add_start(&m, "3=-0.1234567890123"), "");
+    ASSERT_EQ(model_count_problem(m, c.most), "");
+    const std::string text = r_script(m, path, c.most);
     std::size_t begin = 0;
     for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
       ASSERT_LE(end - begin, 80u) << text.substr(begin, end - begin);
@@ -79,11 +82,11 @@ TEST(LavaanWriter, StatesEveryParameterOfTheVariant) {
   m.coupling = Coupling::YToX;
   m.starts[3] = "0.1";
   const std::string text = r_script(m, "d.dat", 3);
-  for (const char* line : {"\nddep1 ~ gamma_anx_dep*lanx1 + start(0.1)*lanx1\n",
+  for (const char* line : {"\nddep1 ~ coupling_anx_to_dep*lanx1 + start(0.1)*lanx1\n",
                            "\nddep1 ~~ 0*ddep2\n", "\nanx1 ~~ rescov_anx_dep*dep1\n",
                            "\nanx0 ~~ sanx\n", "\ndep0 ~~ sanx\n", "\ncolumns <- c(\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  for (const char* absent : {"sdep", "gamma_dep_anx"})
+  for (const char* absent : {"sdep", "coupling_dep_to_anx"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
   EXPECT_TRUE(is_ldsgen_lavaan(text.substr(0, 100)));
   EXPECT_FALSE(is_ldsgen_lavaan("library(lavaan)\n"));

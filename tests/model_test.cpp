@@ -166,7 +166,7 @@ TEST(Model, StartingValuesByNameAndForTheFactors) {
   for (const char* line :
        {"\nanx0 ~ start(20)*1\n", "\nsanx ~ start(3)*1\n", "\ndep0 ~ start(10)*1\n",
         "\nanx0 ~~ start(15)*anx0\n", "\nsanx ~~ start(1)*sanx\n", "\ndep0 ~~ dep0\n",
-        "ddep1 ~ gamma_anx_dep*lanx1 + start(0.1)*lanx1\n"})
+        "ddep1 ~ coupling_anx_to_dep*lanx1 + start(0.1)*lanx1\n"})
     EXPECT_NE(sink.str().find(line), std::string::npos) << line;
   // The page's hint names every label and key the model takes.
   EXPECT_EQ(start_names(Model()),
@@ -179,13 +179,40 @@ TEST(Model, StartingValuesByNameAndForTheFactors) {
             (std::vector<std::string>{
                 "1, beta_anx or beta-y (the proportional change of anx)",
                 "2, beta_dep or beta-x (the proportional change of dep)",
-                "3, gamma_anx_dep or coupling-y-to-x (the coupling from anx to dep)",
-                "4, gamma_dep_anx or coupling-x-to-y (the coupling from dep to anx)",
+                "3, coupling_anx_to_dep or coupling-y-to-x (the coupling from anx to dep)",
+                "4, coupling_dep_to_anx or coupling-x-to-y (the coupling from dep to anx)",
                 "5, resvar_anx (the residual variance of anx)",
                 "6, resvar_dep (the residual variance of dep)",
                 "7, rescov_anx_dep (the residual covariance of anx and dep)",
                 "mean-y0, mean-sy, mean-x0, var-y0, var-sy, var-x0 (the means and variances of the "
                 "initial levels and slopes)"}));
+}
+
+// The couplings' R names say their direction; the names R scripts gave them before still start
+// them, and a number goes before any name.
+TEST(Model, CouplingsTakeTheirFormerRNames) {
+  const struct {
+    std::vector<const char*> given;
+    const char *stem_y, *stem_x, *line;
+  } cases[] = {
+      {{"gamma_yx=0.1"}, "y", "x", "\ndx1 on ly1*0.1(3);\n"},
+      {{"gamma_xy=0.2"}, "y", "x", "\ndy1 on lx1*0.2(4);\n"},
+      {{"gamma_anx_dep=0.3"}, "anx", "dep", "\nddep1 on lanx1*0.3(3);\n"},
+      {{"coupling_dep_to_anx=0.4"}, "anx", "dep", "\ndanx1 on ldep1*0.4(4);\n"},
+      {{"3=0.5", "coupling_y_to_x=0.6"}, "y", "x", "\ndx1 on ly1*0.5(3);\n"},
+      {{"coupling_y_to_x=0.6", "gamma_yx=0.7"}, "y", "x", "\ndx1 on ly1*0.7(3);\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Model m = with_options({{"y-name", c.stem_y}, {"x-name", c.stem_x}}, ModelKind::Bivariate);
+    for (const char* start : c.given) ASSERT_EQ(add_start(&m, start), "");
+    ASSERT_EQ(starts_problem(m), "");
+    EXPECT_NE(script(m, 3).find(c.line), std::string::npos) << script(m, 3);
+  }
+  // A covariance of the initial levels and slopes is not a label, nor written with a value.
+  Model m(ModelKind::Bivariate);
+  ASSERT_EQ(add_start(&m, "cov-y0-sy=1"), "");
+  EXPECT_NE(starts_problem(m).find("no parameter named 'cov-y0-sy'"), std::string::npos);
 }
 
 // Every name made of y or x, in statements and comments alike, becomes the stem's.

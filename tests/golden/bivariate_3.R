@@ -78,11 +78,11 @@ lx2 ~~ 0*lx2; dx2 ~~ 0*dx2
 x3 ~ 0*1; lx3 ~ 0*1
 lx3 ~~ 0*lx3
 # Coupling from y to x: y level on x change
-dx1 ~ gamma_yx*ly1
-dx2 ~ gamma_yx*ly2
+dx1 ~ coupling_y_to_x*ly1
+dx2 ~ coupling_y_to_x*ly2
 # Coupling from x to y: x level on y change
-dy1 ~ gamma_xy*lx1
-dy2 ~ gamma_xy*lx2
+dy1 ~ coupling_x_to_y*lx1
+dy2 ~ coupling_x_to_y*lx2
 # Initial levels and slopes: means, variances and covariances
 y0 ~ 1
 x0 ~ 1

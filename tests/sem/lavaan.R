@@ -65,6 +65,23 @@ for (v in variants) {
     fail(name, ": the R script's fit differs from the Mplus script's")
 }
 
+# Starting values by a coupling's new and former R names, in the longest lines: lavaan must read
+# each as its label's start.
+status <- system2(ldsgen, c("--y-name=anxiet", "--x-name=depres",
+                            "--start=coupling_anxiet_to_depres=-0.123456789012",
+                            "--start=gamma_depres_anxiet=0.25", "--lavaan=long.R", "-m", 1,
+                            "-d", "d.dat", "-n", 9, "-q", "long.inp"), stdout = FALSE)
+if (status != 0) fail("long names and starting values: ldsgen exited with status", status)
+for (e in parse("long.R")) if (identical(e[[2]], as.name("model"))) long_model <- eval(e[[3]])
+table <- lavaanify(long_model)
+for (expected in list(c("coupling_anxiet_to_depres", "-0.123456789012"),
+                      c("coupling_depres_to_anxiet", "0.25"))) {
+  starts <- table$ustart[table$label == expected[1]]
+  if (length(starts) != 8 || any(starts != as.numeric(expected[2])))
+    fail("long.R: lavaan reads", expected[1], "started at", starts)
+}
+cat("couplings started by their new and former R names, as lavaan reads them\n")
+
 # Recovery: the dual models at 4 and 5 occasions, fitted by the R script alone.
 within_truth <- function(fit, truth, what = "") {
   estimates <- parameterEstimates(fit)

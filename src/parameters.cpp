@@ -1,0 +1,249 @@
+#include "parameters.h"
+
+#include <algorithm>
+
+namespace ldsgen {
+
+namespace {
+
+const std::string& stem(const Model& m, Variable v) {
+  return v == Variable::X ? m.x_name : m.y_name;
+}
+const char* letter(Variable v) {
+  return v == Variable::X ? "x" : "y";
+}
+
+// Two stems side by side, as in γyx; with a separator where one is longer than a letter.
+std::string pair(const std::string& a, const std::string& b, const char* separator) {
+  return a.size() == 1 && b.size() == 1 ? a + b : a + separator + b;
+}
+
+bool has_factor(const Model& m, Term t) {
+  if (t.variable == Variable::X && m.kind == ModelKind::Univariate) return false;
+  return t.role == Role::Initial || m.slope(t.variable == Variable::X);
+}
+
+// The key's part for an initial level or slope (y0, sx) and its words.
+std::string factor_key(Term t) {
+  return t.role == Role::Initial ? std::string(letter(t.variable)) + "0"
+                                 : std::string("s") + letter(t.variable);
+}
+
+}  // namespace
+
+// The number a labelled parameter's statements carry: 1 and 2 the proportional changes of y and
+// x, 3 and 4 the couplings from y to x and from x to y, then the residuals. The univariate model
+// has y's proportional change and its residual variance, 1 and 2.
+int label_number(const Model& m, Labelled l) {
+  if (m.kind == ModelKind::Univariate) return l == Labelled::BetaY ? 1 : 2;
+  return static_cast<int>(l) + 1;
+}
+
+namespace {
+
+Parameter labelled_row(const Model& m, Labelled l) {
+  const bool x = l == Labelled::BetaX || l == Labelled::CouplingYToX || l == Labelled::ResidualX;
+  const Variable own = x ? Variable::X : Variable::Y, other = x ? Variable::Y : Variable::X;
+  const std::string &a = stem(m, own), &b = stem(m, other);
+  Parameter p{ParameterKind::Regression,
+              {Role::Difference, own},
+              {Role::Level, own},
+              label_number(m, l),
+              l,
+              "",
+              "",
+              "",
+              "",
+              "",
+              "",
+              true};
+  switch (l) {
+    case Labelled::BetaY:
+    case Labelled::BetaX:
+      p.key = std::string("beta-") + letter(own);
+      p.r_name = "beta_" + a;
+      p.symbol = "β" + a;
+      p.meaning = "the proportional change of " + a;
+      break;
+    case Labelled::CouplingYToX:
+    case Labelled::CouplingXToY:
+      p.from = {Role::Level, other};
+      p.key = std::string("coupling-") + letter(other) + "-to-" + letter(own);
+      p.r_name = "coupling_" + b + "_to_" + a;
+      p.former_r_name = "gamma_" + pair(b, a, "_");
+      p.symbol = "γ" + pair(b, a, ",");
+      p.meaning = "the coupling from " + b + " to " + a;
+      break;
+    case Labelled::ResidualY:
+    case Labelled::ResidualX:
+      p.kind = ParameterKind::Variance;
+      p.to = p.from = {Role::Observed, own};
+      p.r_name = "resvar_" + a;
+      p.symbol = "σ²" + a;
+      p.meaning = "the residual variance of " + a;
+      break;
+    case Labelled::ResidualCov:
+      p.kind = ParameterKind::Covariance;
+      p.to = {Role::Observed, Variable::Y};
+      p.from = {Role::Observed, Variable::X};
+      p.r_name = "rescov_" + pair(m.y_name, m.x_name, "_");
+      p.symbol = "σ" + pair(m.y_name, m.x_name, ",");
+      p.meaning = "the residual covariance of " + m.y_name + " and " + m.x_name;
+      break;
+  }
+  return p;
+}
+
+Parameter factor_row(const Model& m, ParameterKind kind, Term a, Term b) {
+  const std::string ka = factor_key(a), kb = factor_key(b);
+  const std::string sa = term_name(m, a), sb = term_name(m, b);
+  Parameter p{kind, a, b, 0, Labelled::BetaY, "", "", "", "", "", "", true};
+  switch (kind) {
+    case ParameterKind::Mean:
+      p.key = "mean-" + ka;
+      p.symbol = "μ" + sa;
+      p.meaning = "the mean of " + term_words(m, a);
+      break;
+    case ParameterKind::Variance:
+      p.key = "var-" + ka;
+      p.symbol = "φ" + sa;
+      p.meaning = "the variance of " + term_words(m, a);
+      break;
+    default:
+      p.key = "cov-" + ka + "-" + kb;
+      p.symbol = "φ" + sa + "," + sb;
+      p.meaning = "the covariance of " + term_words(m, a) + " and " + term_words(m, b);
+      p.startable = false;
+      break;
+  }
+  return p;
+}
+
+}  // namespace
+
+bool has(const Model& m, Labelled l) {
+  const bool bivariate = m.kind == ModelKind::Bivariate;
+  switch (l) {
+    case Labelled::BetaY:
+      return m.proportional(false);
+    case Labelled::BetaX:
+      return bivariate && m.proportional(true);
+    case Labelled::CouplingYToX:
+      return m.coupled_into(true);
+    case Labelled::CouplingXToY:
+      return m.coupled_into(false);
+    case Labelled::ResidualX:
+    case Labelled::ResidualCov:
+      return bivariate;
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+// The starting value a name gave last; a label's number goes before its names.
+std::string start_of(const Model& m, const Parameter& p) {
+  if (p.label != 0) {
+    auto it = m.starts.find(p.label);
+    if (it != m.starts.end()) return it->second;
+    for (auto named = m.named_starts.rbegin(); named != m.named_starts.rend(); ++named)
+      if (named->first == p.r_name ||
+          (!p.former_r_name.empty() && named->first == p.former_r_name) ||
+          (!p.key.empty() && named->first == p.key))
+        return named->second;
+    return "";
+  }
+  auto it = m.factor_starts.find(p.key);
+  return it == m.factor_starts.end() ? "" : it->second;
+}
+
+}  // namespace
+
+std::vector<Parameter> parameters(const Model& m) {
+  std::vector<Parameter> table;
+  auto add = [&](Parameter p) {
+    p.start = start_of(m, p);
+    table.push_back(std::move(p));
+  };
+  auto labelled = [&](Labelled l) {
+    if (has(m, l)) add(labelled_row(m, l));
+  };
+  const Term y0{Role::Initial, Variable::Y}, sy{Role::Slope, Variable::Y},
+      x0{Role::Initial, Variable::X}, sx{Role::Slope, Variable::X};
+  // Each variable's means and proportional change together, as the page shows them.
+  for (const auto& [level, slope, beta] :
+       {std::tuple{y0, sy, Labelled::BetaY}, std::tuple{x0, sx, Labelled::BetaX}}) {
+    for (Term f : {level, slope})
+      if (has_factor(m, f)) add(factor_row(m, ParameterKind::Mean, f, f));
+    labelled(beta);
+  }
+  labelled(Labelled::CouplingYToX);
+  labelled(Labelled::CouplingXToY);
+  // The variances and covariances: each variable's own, then those between the variables.
+  const std::pair<Term, Term> pairs[] = {{y0, y0}, {sy, sy}, {y0, sy}, {x0, x0}, {sx, sx},
+                                         {x0, sx}, {y0, x0}, {y0, sx}, {sy, x0}, {sy, sx}};
+  for (const auto& [a, b] : pairs) {
+    if (!has_factor(m, a) || !has_factor(m, b)) continue;
+    const bool same = a.role == b.role && a.variable == b.variable;
+    add(factor_row(m, same ? ParameterKind::Variance : ParameterKind::Covariance, a, b));
+  }
+  for (Labelled l : {Labelled::ResidualY, Labelled::ResidualX, Labelled::ResidualCov}) labelled(l);
+  return table;
+}
+
+const Parameter& parameter(const std::vector<Parameter>& table, Labelled which) {
+  return *std::find_if(table.begin(), table.end(),
+                       [&](const Parameter& p) { return p.label != 0 && p.labelled == which; });
+}
+
+std::vector<const Parameter*> factor_rows(const std::vector<Parameter>& table, ParameterKind kind) {
+  std::vector<const Parameter*> rows;
+  for (const Parameter& p : table)
+    if (p.kind == kind && p.label == 0) rows.push_back(&p);
+  std::stable_partition(rows.begin(), rows.end(),
+                        [](const Parameter* p) { return p->to.role == Role::Initial; });
+  return rows;
+}
+
+const Parameter* by_key(const std::vector<Parameter>& table, std::string_view key) {
+  for (const Parameter& p : table)
+    if (!p.key.empty() && p.key == key) return &p;
+  return nullptr;
+}
+
+const Parameter* by_name(const std::vector<Parameter>& table, std::string_view name) {
+  if (name.empty()) return nullptr;  // rows without an R name or key have empty ones
+  const bool number =
+      std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  for (const Parameter& p : table) {
+    const bool named = number ? p.label != 0 && std::to_string(p.label) == name
+                              : name == p.r_name || name == p.key || name == p.former_r_name;
+    if (named) return &p;
+  }
+  return nullptr;
+}
+
+std::string term_words(const Model& m, Term t) {
+  return (t.role == Role::Initial ? "the initial level of " : "the slope of ") +
+         stem(m, t.variable);
+}
+
+std::string term_name(const Model& m, Term t, std::int64_t occasion) {
+  const std::string& s = stem(m, t.variable);
+  const std::string number = occasion > 0 ? std::to_string(occasion) : "";
+  switch (t.role) {
+    case Role::Observed:
+      return s + number;
+    case Role::Level:
+      return "l" + s + number;
+    case Role::Difference:
+      return "d" + s + number;
+    case Role::Initial:
+      return s + "0";
+    default:
+      return "s" + s;
+  }
+}
+
+}  // namespace ldsgen

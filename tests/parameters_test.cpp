@@ -1,0 +1,118 @@
+#include "parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace ldsgen::testing {
+namespace {
+
+std::string names(const std::vector<Parameter>& table) {
+  std::string text;
+  for (const Parameter& p : table)
+    text += (text.empty() ? "" : " ") + (p.label ? std::to_string(p.label) + ":" : "") +
+            (p.key.empty() ? p.r_name : p.key);
+  return text;
+}
+
+// A part a variant drops takes its rows with it; labels keep their numbers; the order is the
+// page's: each variable's means and proportional change, the couplings, the variances and
+// covariances, the residuals.
+TEST(Parameters, EachVariantHasItsRowsInThePagesOrder) {
+  const struct {
+    Model model;
+    const char* rows;
+  } cases[] = {
+      {Model(), "mean-y0 mean-sy 1:beta-y var-y0 var-sy cov-y0-sy 2:resvar_y"},
+      {with_options({{"change", "none"}}), "mean-y0 var-y0 2:resvar_y"},
+      {with_options({{"y-change", "constant"}, {"coupling", "x-to-y"}}, ModelKind::Bivariate),
+       "mean-y0 mean-sy mean-x0 mean-sx 2:beta-x 4:coupling-x-to-y var-y0 var-sy cov-y0-sy "
+       "var-x0 var-sx cov-x0-sx cov-y0-x0 cov-y0-sx cov-sy-x0 cov-sy-sx 5:resvar_y 6:resvar_x "
+       "7:rescov_yx"},
+      {with_options({{"change", "proportional"}, {"coupling", "y-to-x"}}, ModelKind::Bivariate),
+       "mean-y0 1:beta-y mean-x0 2:beta-x 3:coupling-y-to-x var-y0 var-x0 cov-y0-x0 5:resvar_y "
+       "6:resvar_x 7:rescov_yx"},
+  };
+  for (const auto& c : cases) {
+    const Model& m = c.model;
+    SCOPED_TRACE(c.rows);
+    EXPECT_EQ(names(parameters(m)), c.rows);
+    EXPECT_EQ(free_parameters(m), static_cast<std::int64_t>(parameters(m).size()));
+  }
+}
+
+// Every name of a row: the R name says which way a coupling goes, two stems longer than a
+// letter are parted, and the drawing's symbol and the words agree with them.
+TEST(Parameters, EveryNameOfARow) {
+  const struct {
+    const char *y, *x, *key, *r_name, *former, *symbol, *meaning;
+  } cases[] = {
+      {"y", "x", "coupling-y-to-x", "coupling_y_to_x", "gamma_yx", "γyx",
+       "the coupling from y to x"},
+      {"anx", "dep", "coupling-x-to-y", "coupling_dep_to_anx", "gamma_dep_anx", "γdep,anx",
+       "the coupling from dep to anx"},
+      {"anx", "dep", "beta-x", "beta_dep", "", "βdep", "the proportional change of dep"},
+      {"anx", "dep", "cov-sy-x0", "", "", "φsanx,dep0",
+       "the covariance of the slope of anx and the initial level of dep"},
+      {"y", "x", "mean-sx", "", "", "μsx", "the mean of the slope of x"},
+      {"anx", "dep", "rescov_anx_dep", "rescov_anx_dep", "", "σanx,dep",
+       "the residual covariance of anx and dep"},
+      {"y", "x", "resvar_x", "resvar_x", "", "σ²x", "the residual variance of x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const Model m = with_options({{"y-name", c.y}, {"x-name", c.x}}, ModelKind::Bivariate);
+    const std::vector<Parameter> table = parameters(m);
+    const Parameter* p = by_name(table, c.key);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->r_name, c.r_name);
+    EXPECT_EQ(p->former_r_name, c.former);
+    EXPECT_EQ(p->symbol, c.symbol);
+    EXPECT_EQ(p->meaning, c.meaning);
+    if (*c.former) {
+      EXPECT_EQ(by_name(table, c.former), p);
+    }
+  }
+}
+
+// A label's number finds its row in the model's kind: 2 is x's proportional change in the
+// bivariate model and y's residual variance in the univariate one.
+TEST(Parameters, NamesFindTheirRows) {
+  const Model uni, bi(ModelKind::Bivariate);
+  const std::vector<Parameter> u = parameters(uni), b = parameters(bi);
+  EXPECT_EQ(by_name(u, "2")->r_name, "resvar_y");
+  EXPECT_EQ(by_name(b, "2")->r_name, "beta_x");
+  EXPECT_EQ(by_name(b, "7")->r_name, "rescov_yx");
+  EXPECT_EQ(&parameter(b, Labelled::CouplingXToY), by_name(b, "4"));
+  EXPECT_EQ(&parameter(u, Labelled::ResidualY), by_name(u, "2"));
+  EXPECT_EQ(label_number(bi, Labelled::ResidualY), 5);
+  EXPECT_EQ(label_number(uni, Labelled::ResidualY), 2);
+  for (const char* none : {"8", "0", "", "beta_x", "cov-x0-sx", "gamma"})
+    EXPECT_EQ(by_name(u, none), nullptr) << none;
+  EXPECT_EQ(by_key(b, "resvar_y"), nullptr);
+  EXPECT_EQ(by_key(b, "var-sx")->symbol, "φsx");
+}
+
+TEST(Parameters, TermsAreNamedAsTheScriptsNameThem) {
+  const Model m = with_options({{"y-name", "anx"}}, ModelKind::Bivariate);
+  const struct {
+    Term term;
+    std::int64_t occasion;
+    const char *name, *words;
+  } cases[] = {
+      {{Role::Observed, Variable::Y}, 3, "anx3", ""},
+      {{Role::Level, Variable::X}, 12, "lx12", ""},
+      {{Role::Difference, Variable::Y}, 1, "danx1", ""},
+      {{Role::Initial, Variable::X}, 0, "x0", "the initial level of x"},
+      {{Role::Slope, Variable::Y}, 0, "sanx", "the slope of anx"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(term_name(m, c.term, c.occasion), c.name);
+    if (*c.words) {
+      EXPECT_EQ(term_words(m, c.term), c.words);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ldsgen::testing
