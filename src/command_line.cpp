@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model_options.h"
+
 #ifndef LDSGEN_VERSION
 #define LDSGEN_VERSION "unknown"
 #endif
@@ -10,53 +12,60 @@ namespace ldsgen {
 
 namespace {
 
+// A console option; one with neither an answer nor a flag is a model option.
 struct Option {
   const char* name;
   char letter;  // 0: none
   bool value;   // takes a value
   std::optional<std::string> CommandLine::*answer;
   bool CommandLine::*flag;
-  std::vector<std::string> CommandLine::*list = nullptr;  // repeatable
 };
 
-const Option kOptions[] = {
-    {"model", 'm', true, &CommandLine::model, nullptr},
-    {"data", 'd', true, &CommandLine::data, nullptr},
-    {"occasions", 'n', true, &CommandLine::occasions, nullptr},
-    {"y-name", 0, true, &CommandLine::y_name, nullptr},
-    {"x-name", 0, true, &CommandLine::x_name, nullptr},
-    {"change", 0, true, &CommandLine::change, nullptr},
-    {"y-change", 0, true, &CommandLine::y_change, nullptr},
-    {"x-change", 0, true, &CommandLine::x_change, nullptr},
-    {"coupling", 0, true, &CommandLine::coupling, nullptr},
-    {"start", 0, true, nullptr, nullptr, &CommandLine::starts},
-    {"columns", 0, true, &CommandLine::columns, nullptr},
-    {"id", 0, true, &CommandLine::id, nullptr},
-    {"missing", 0, true, &CommandLine::missing, nullptr},
-    {"svg", 0, true, &CommandLine::svg, nullptr},
-    {"no-legend", 0, false, nullptr, &CommandLine::no_legend},
-    {"lavaan", 0, true, &CommandLine::lavaan, nullptr},
-    {"draw", 0, true, &CommandLine::draw, nullptr},
-    {"dynamics", 0, true, &CommandLine::dynamics, nullptr},
-    {"quiet", 'q', false, nullptr, &CommandLine::quiet},
-    {"help", 'h', false, nullptr, &CommandLine::help},
-    {"version", 'V', false, nullptr, &CommandLine::version},
-};
+// The console's own options, then the model's (from their table) before the outputs', as --help
+// lists them.
+const std::vector<Option>& options() {
+  static const std::vector<Option> all = [] {
+    std::vector<Option> o = {
+        {"model", 'm', true, &CommandLine::model, nullptr},
+        {"data", 'd', true, &CommandLine::data, nullptr},
+        {"occasions", 'n', true, &CommandLine::occasions, nullptr},
+    };
+    for (const ModelOption& m : model_options()) o.push_back({m.name, 0, true, nullptr, nullptr});
+    o.insert(o.end(), {
+                          {"svg", 0, true, &CommandLine::svg, nullptr},
+                          {"no-legend", 0, false, nullptr, &CommandLine::no_legend},
+                          {"lavaan", 0, true, &CommandLine::lavaan, nullptr},
+                          {"draw", 0, true, &CommandLine::draw, nullptr},
+                          {"dynamics", 0, true, &CommandLine::dynamics, nullptr},
+                          {"quiet", 'q', false, nullptr, &CommandLine::quiet},
+                          {"help", 'h', false, nullptr, &CommandLine::help},
+                          {"version", 'V', false, nullptr, &CommandLine::version},
+                      });
+    return o;
+  }();
+  return all;
+}
 
 void take(CommandLine* line, const Option& option, const std::string& value) {
-  if (option.list) {
-    (line->*option.list).push_back(value);
-  } else if (option.value) {
+  if (option.answer) {
     line->*option.answer = value;
-  } else {
+  } else if (option.flag) {
     line->*option.flag = true;
+  } else {
+    // A model option given again replaces its value, but for starting values, which add up.
+    auto& given = line->model_options;
+    const bool adds = std::string_view(option.name) == "start";
+    const auto earlier = std::find_if(given.begin(), given.end(),
+                                      [&](const auto& g) { return g.first == option.name; });
+    if (!adds && earlier != given.end()) given.erase(earlier);
+    given.emplace_back(option.name, value);
   }
 }
 
 // A long option by its name or an unambiguous beginning of it.
 const Option* find_long(const std::string& name, std::string* error) {
   std::vector<const Option*> found;
-  for (const Option& o : kOptions) {
+  for (const Option& o : options()) {
     if (name == o.name) return &o;
     if (std::string(o.name).compare(0, name.size(), name) == 0) found.push_back(&o);
   }
@@ -71,9 +80,9 @@ const Option* find_long(const std::string& name, std::string* error) {
 }
 
 const Option* find_short(char letter) {
-  const auto o = std::find_if(std::begin(kOptions), std::end(kOptions),
+  const auto o = std::find_if(options().begin(), options().end(),
                               [&](const Option& x) { return x.letter == letter; });
-  return o == std::end(kOptions) ? nullptr : o;
+  return o == options().end() ? nullptr : &*o;
 }
 
 // Reads the option at args[*at], and its value where it takes one. False, with the error set,
@@ -122,27 +131,6 @@ bool read_option(const std::vector<std::string>& args, std::size_t* at, CommandL
   return true;
 }
 
-// The model's options, read into the model they describe: --change first, so that a variable's
-// own change option wins wherever it stands. Whether the stems clash, and whether the model has
-// each label given a start, is known only once the model's kind is.
-std::string read_variant(CommandLine* line) {
-  const std::pair<const char*, const std::optional<std::string>*> given[] = {
-      {"change", &line->change},     {"y-change", &line->y_change},
-      {"x-change", &line->x_change}, {"y-name", &line->y_name},
-      {"x-name", &line->x_name},     {"coupling", &line->coupling},
-      {"columns", &line->columns},   {"id", &line->id},
-      {"missing", &line->missing}};
-  for (const auto& [name, value] : given) {
-    if (!*value) continue;
-    if (std::string problem = set_model_option(&line->variant, name, **value); !problem.empty())
-      return problem;
-  }
-  for (const std::string& start : line->starts)
-    if (std::string problem = set_model_option(&line->variant, "start", start); !problem.empty())
-      return problem;
-  return "";
-}
-
 }  // namespace
 
 CommandLine read_command_line(const std::vector<std::string>& args) {
@@ -166,17 +154,46 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--draw draws an existing script and takes no answers";
   if (line.dynamics && (line.script || line.model || line.data || line.lavaan))
     line.error = "--dynamics reads an existing Mplus output and takes no answers but -n";
-  const bool model_options = line.y_name || line.x_name || line.change || line.y_change ||
-                             line.x_change || line.coupling || line.columns || line.id ||
-                             line.missing || !line.starts.empty();
+  const bool model_options = !line.model_options.empty();
   if (line.error.empty() && line.draw && model_options)
     line.error = "--draw draws the model its script states and takes no model options";
   if (line.error.empty() && line.dynamics && model_options)
     line.error = "--dynamics reads the model from the output and takes no model options";
-  if (line.error.empty() && line.id && !line.columns)
+  auto given = [&](const char* name) {
+    return std::any_of(line.model_options.begin(), line.model_options.end(),
+                       [&](const auto& g) { return g.first == name; });
+  };
+  if (line.error.empty() && given("id") && !given("columns"))
     line.error = "--id names one of the data file's columns: give them all with --columns";
-  if (line.error.empty()) line.error = read_variant(&line);
+  if (line.error.empty()) line.error = set_model_options(&line.variant, line.model_options);
   return line;
+}
+
+namespace {
+
+// The model's or the data file's options as --help lists them: the option and its value, then
+// what it does from the 26th column, or after three blanks where the option reaches it.
+std::string option_lines(bool data_file) {
+  constexpr std::size_t kText = 25;
+  std::string text;
+  for (const ModelOption& o : model_options()) {
+    if (o.data_file != data_file) continue;
+    std::string head = std::string("      --") + o.name + "=" + o.value;
+    head += head.size() < kText ? std::string(kText - head.size(), ' ') : "   ";
+    for (const char* line : o.help) {
+      text += head + line + "\n";
+      head = std::string(kText, ' ');
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> option_names() {
+  std::vector<std::string> names;
+  for (const Option& o : options()) names.emplace_back(o.name);
+  return names;
 }
 
 std::string usage() {
@@ -188,25 +205,11 @@ std::string usage() {
          "  -d, --data=FILE        the data file's name as the script names it\n"
          "  -n, --occasions=N      the number of occasions, 2 or more\n"
          "\n"
-         "The model (the defaults write the dual change model with both couplings):\n"
-         "      --y-name=STEM      the first variable's names: STEM1..STEMN, lSTEM1.., dSTEM1..,\n"
-         "                         STEM0, sSTEM (default y)\n"
-         "      --x-name=STEM      the same for the second variable (default x)\n"
-         "      --change=KIND      dual, proportional, constant or none, for both variables\n"
-         "      --y-change=KIND, --x-change=KIND   the same for one variable\n"
-         "      --coupling=WHICH   both, y-to-x, x-to-y or none (bivariate)\n"
-         "      --start=LABEL=VALUE   a starting value for every statement with that label\n"
-         "                         (its number, R name or key: 1, beta_y, beta-y), or for an\n"
-         "                         initial level's or slope's mean or variance (mean-y0=20,\n"
-         "                         var-sy=1)\n"
+         "The model (the defaults write the dual change model with both couplings):\n" +
+         option_lines(false) +
          "\n"
-         "The data file (checked where it exists; the script is written all the same):\n"
-         "      --columns=LIST     every column of the file in order, the model's among them\n"
-         "                         (\"id y1 y2 y3 age\"): NAMES lists them, USEVARIABLE the "
-         "model's\n"
-         "      --id=NAME          the column that identifies a case (IDVARIABLE)\n"
-         "      --missing=CODE     how the file marks a missing value: . (default), * or a\n"
-         "                         number such as -999\n"
+         "The data file (checked where it exists; the script is written all the same):\n" +
+         option_lines(true) +
          "\n"
          "      --svg=FILE         also write the script's path diagram as SVG\n"
          "      --no-legend        draw the diagram without its legend\n"

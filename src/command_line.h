@@ -18,9 +18,8 @@ struct CommandLine {
   std::optional<std::string> svg, draw, lavaan, dynamics;
   /// The model's names, change kinds, couplings and starting values, as read from their options.
   Model variant;
-  std::optional<std::string> y_name, x_name, change, y_change, x_change, coupling;
-  std::optional<std::string> columns, id, missing;
-  std::vector<std::string> starts;
+  /// The model's options as given, NAME and VALUE: the last of each, and every starting value.
+  std::vector<std::pair<std::string, std::string>> model_options;
   bool quiet = false, help = false, version = false, no_legend = false;
   std::string error;  // why the command line is refused; empty when it is taken
 };
@@ -31,6 +30,8 @@ CommandLine read_command_line(const std::vector<std::string>& args);
 /// The hint that follows every refusal of the command line.
 constexpr char kTryHelp[] = "Try 'ldsgen --help' for more information.";
 
+/// The long options' names, in the order --help lists them.
+std::vector<std::string> option_names();
 /// What --help prints.
 std::string usage();
 /// What --version prints.

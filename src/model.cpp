@@ -98,7 +98,8 @@ std::string digits(std::int64_t n) {
   return std::to_string(n);
 }
 
-// A starting value or a missing-value code is a decimal number: a sign, digits, a point.
+}  // namespace
+
 bool is_decimal(std::string_view s) {
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
   bool digit = false, point = false;
@@ -112,60 +113,6 @@ bool is_decimal(std::string_view s) {
     }
   }
   return digit && s.size() <= 20;
-}
-
-// The columns as listed, separated by blanks, tabs or commas, each a name Mplus takes, none twice.
-std::string set_columns(Model* m, std::string_view list) {
-  std::vector<std::string> columns;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i <= list.size(); ++i) {
-    if (i < list.size() && list[i] != ' ' && list[i] != '\t' && list[i] != ',') continue;
-    const std::string_view name = list.substr(begin, i - begin);
-    begin = i + 1;
-    if (name.empty()) continue;
-    if (std::string problem = column_name_problem(name); !problem.empty()) return problem;
-    for (const std::string& earlier : columns)
-      if (same_name(earlier, name))
-        return "the columns name '" + earlier + "' twice: Mplus takes names in any case as one";
-    columns.emplace_back(name);
-  }
-  if (columns.empty()) return "no columns are given: list the data file's columns in order";
-  m->columns = std::move(columns);
-  return "";
-}
-
-}  // namespace
-
-std::string set_model_option(Model* m, std::string_view name, std::string_view value) {
-  const std::string shown(value);
-  if (name == "y-name" || name == "x-name") {
-    if (std::string problem = stem_problem(value); !problem.empty()) return problem;
-    (name == "y-name" ? m->y_name : m->x_name) = shown;
-    m->named = true;
-  } else if (name == "change" || name == "y-change" || name == "x-change") {
-    const std::optional<Change> kind = change_argument(value);
-    if (!kind) return "unknown change '" + shown + "': dual, proportional, constant or none";
-    if (name != "x-change") m->y_change = *kind;
-    if (name != "y-change") m->x_change = *kind;
-  } else if (name == "coupling") {
-    const std::optional<Coupling> coupling = coupling_argument(value);
-    if (!coupling) return "unknown coupling '" + shown + "': both, y-to-x, x-to-y or none";
-    m->coupling = *coupling;
-  } else if (name == "start") {
-    return add_start(m, value);
-  } else if (name == "columns") {
-    return set_columns(m, value);
-  } else if (name == "id") {
-    if (std::string problem = column_name_problem(value); !problem.empty()) return problem;
-    m->id = shown;
-  } else if (name == "missing") {
-    if (value != "." && value != "*" && !is_decimal(value))
-      return "the missing-value code '" + shown + "' is not ., * or a number such as -999";
-    m->missing = shown;
-  } else {
-    return "no model option '" + std::string(name) + "'";
-  }
-  return "";
 }
 
 // A stem ends in a letter or "_", so that a name made of it and an occasion reads back one way.

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <set>
+
+#include "test_support.h"
+
 namespace ldsgen::testing {
 namespace {
 
@@ -89,8 +95,14 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--start=1"}, "the starting value '1' is not LABEL=VALUE"},
       {{"--c=none"},
        "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--columns'"},
+      {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
   };
   for (const auto& r : refused) EXPECT_EQ(read(r.args).error, r.error);
+  // The last value of an option holds, as GNU programs take it; starting values add up.
+  EXPECT_EQ(read({"--coupling=x", "--coupling=none"}).error, "");
+  const CommandLine twice = read({"--start=1=0.1", "--y-name=a", "--start=2=3", "--y-name=b"});
+  EXPECT_EQ(twice.variant.y_name, "b");
+  EXPECT_EQ(twice.variant.starts, (std::map<int, std::string>{{1, "0.1"}, {2, "3"}}));
 }
 
 // The help names every option and every exit status, as the manual page and README do.
@@ -103,6 +115,15 @@ TEST(CommandLine, HelpNamesEveryOptionAndStatus) {
         "  2 ",      "  130 ",      "143",         "--lavaan",   "--columns",  "--id",
         "--missing", "--dynamics"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
+  // The manual page describes every option the program takes, and no other.
+  const std::string manual = golden("../../doc/ldsgen.1");
+  std::set<std::string> described;
+  const std::regex option(R"(\\-\\-((?:[a-z]|\\-)+))");
+  for (auto m = std::sregex_iterator(manual.begin(), manual.end(), option);
+       m != std::sregex_iterator(); ++m)
+    described.insert(std::regex_replace(m->str(1), std::regex(R"(\\-)"), "-"));
+  const std::vector<std::string> names = option_names();
+  EXPECT_EQ(described, std::set<std::string>(names.begin(), names.end()));
   EXPECT_EQ(version_text().rfind("ldsgen ", 0), 0u);
   EXPECT_NE(version_text().find("MIT License"), std::string::npos);
 }

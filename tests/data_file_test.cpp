@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "model_options.h"
 #include "script.h"
 #include "svg.h"
 #include "test_support.h"

@@ -1,4 +1,5 @@
 #include "model.h"
+#include "model_options.h"
 
 #include <gtest/gtest.h>
 

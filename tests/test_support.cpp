@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "dialogue.h"
+#include "model_options.h"
 
 namespace ldsgen::testing {
 
