@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "characters.h"
+
 namespace ldsgen {
 
 namespace {
@@ -12,10 +14,6 @@ constexpr int kEof = Input::kEnd;
 // Exactly these six bytes separate answers, whatever the locale; bytes above 127 are ordinary.
 bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
 }
 
 bool is_control(unsigned char c) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "characters.h"
 #include "numbers.h"
 
 namespace ldsgen {
@@ -15,9 +16,6 @@ constexpr std::size_t kShownRows = 6;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // A number as the file writes it: 1e400 is one, too large for the statistics of a column.
@@ -297,7 +295,7 @@ std::string short_name(std::string_view header, Taken* taken, const Model& model
   for (char c : header)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_') name += c;
   if (name.empty() || is_digit(name.front()) || name.front() == '_') name = "v" + name;
-  name.resize(std::min<std::size_t>(name.size(), 8));
+  name.resize(std::min(name.size(), kLongestName));
   auto used = [&](const std::string& n) {
     return !observed_match(model, n, occasions).empty() || taken->names.count(lower_case(n)) > 0;
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "characters.h"
 #include "parameters.h"
 
 namespace ldsgen {
@@ -87,13 +88,6 @@ std::optional<Coupling> coupling_argument(std::string_view word) {
 
 namespace {
 
-bool is_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 std::string digits(std::int64_t n) {
   return std::to_string(n);
 }
@@ -137,7 +131,7 @@ std::string stem_problem(std::string_view stem) {
   if (is_digit(stem.back()))
     return shown + " ends in a digit, which would run into the occasions (" + std::string(stem) +
            "1 ...)";
-  if (stem.size() > 6)
+  if (stem.size() + 2 > kLongestName)  // l, the stem, 1
     return shown + " is too long: its level at occasion 1 would be l" + std::string(stem) +
            "1, longer than the 8 characters Mplus allows";
   return "";
@@ -160,7 +154,7 @@ std::string stem_length_problem(const Model& model, std::int64_t occasions) {
   for (const std::string* stem : {&model.y_name, &model.x_name}) {
     if (stem == &model.x_name && model.kind == ModelKind::Univariate) break;
     const std::string longest = "l" + *stem + digits(occasions);
-    if (longest.size() > 8)
+    if (longest.size() > kLongestName)
       return "with " + digits(occasions) + " occasions the name '" + *stem + "' makes " + longest +
              ", longer than the 8 characters Mplus allows";
   }
@@ -178,7 +172,7 @@ std::string in_words(const std::vector<std::string>& items) {
 
 std::string lower_case(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (char& c : out) c = lower(c);
   return out;
 }
 
@@ -190,7 +184,7 @@ std::string column_name_problem(std::string_view name) {
   const std::string shown = "the column name '" + std::string(name) + "'";
   if (name.empty()) return "a column's name is empty";
   if (std::string problem = characters_problem(name, shown); !problem.empty()) return problem;
-  if (name.size() > 8) return shown + " is longer than the 8 characters Mplus allows";
+  if (name.size() > kLongestName) return shown + " is longer than the 8 characters Mplus allows";
   return "";
 }
 

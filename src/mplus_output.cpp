@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters.h"
 #include "lines.h"
 #include "numbers.h"
 #include "parameters.h"
@@ -10,10 +11,6 @@
 namespace ldsgen {
 
 namespace {
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;

@@ -5,15 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "characters.h"
+
 namespace ldsgen {
-
-namespace {
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 // By squaring tens, not with pow(), whose tables would weigh on the web page's core: 10, 10^2,
 // 10^4, 10^8 and 10^16 are exact, and so is any product of them up to 10^22.

@@ -230,19 +230,19 @@ std::string term_words(const Model& m, Term t) {
 }
 
 std::string term_name(const Model& m, Term t, std::int64_t occasion) {
-  const std::string& s = stem(m, t.variable);
+  const VariableNames v(stem(m, t.variable));
   const std::string number = occasion > 0 ? std::to_string(occasion) : "";
   switch (t.role) {
     case Role::Observed:
-      return s + number;
+      return v.stem + number;
     case Role::Level:
-      return "l" + s + number;
+      return v.level + number;
     case Role::Difference:
-      return "d" + s + number;
+      return v.difference + number;
     case Role::Initial:
-      return s + "0";
+      return v.initial;
     default:
-      return "s" + s;
+      return v.slope;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "characters.h"
 #include "lines.h"
 #include "parameters.h"
 #include "svg.h"
@@ -22,21 +23,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
     s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
-
-char lower(char c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == y; });
 }
 
 // Names are made of the variables' stems, as the script's VARIABLE section lists them: y1, ly1,
@@ -185,7 +171,7 @@ bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
 bool is_command(std::string_view head) {
   static const char* const kCommands[] = {"title", "data",   "variable", "define", "analysis",
                                           "model", "output", "savedata", "plot",   "montecarlo"};
-  const std::string h = lower(trim(head));
+  const std::string h = lower_case(trim(head));
   const std::string first = h.substr(0, h.find(' '));
   return std::any_of(std::begin(kCommands), std::end(kCommands),
                      [&](const char* c) { return first == c; });
@@ -206,7 +192,7 @@ void DiagramReader::line(std::string_view text) {
   if (colon != std::string_view::npos && is_command(text.substr(0, colon))) {
     if (!trim(pending_).empty()) statement(pending_);
     pending_.clear();
-    const std::string command = lower(trim(text.substr(0, colon)));
+    const std::string command = lower_case(trim(text.substr(0, colon)));
     in_model_ = command == "model";
     in_variable_ = command.rfind("variable", 0) == 0;
     list_ = List::kNone;
@@ -241,7 +227,7 @@ void DiagramReader::read_lists(std::string_view text) {
     const std::string_view word = text.substr(begin, i - begin);
     begin = i + 1;
     if (!word.empty()) {
-      const std::string w = lower(word);
+      const std::string w = lower_case(word);
       if (list_ == List::kNone && (w == "names" || w.rfind("usev", 0) == 0)) {
         list_ = List::kKeyword;
         listed_ = {"", ""};

@@ -1,11 +1,11 @@
 #include "model.h"
-#include "model_options.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "lavaan_writer.h"
+#include "model_options.h"
 #include "script.h"
 #include "test_support.h"
 
