@@ -10,6 +10,7 @@
 #include "answers.h"
 #include "command_line.h"
 #include "data_file.h"
+#include "model_checks.h"
 #include "path_diagram.h"
 #include "script.h"
 #include "script_size.h"

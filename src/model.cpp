@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "characters.h"
-#include "parameters.h"
 
 namespace ldsgen {
 
@@ -23,15 +22,6 @@ bool Model::coupled_into(bool x) const {
   return coupling == Coupling::Both || coupling == (x ? Coupling::YToX : Coupling::XToY);
 }
 
-// The labels keep their meaning in every variant; a part a variant drops takes its label with it.
-std::vector<int> Model::labels() const {
-  std::vector<int> labels;
-  for (const Parameter& p : parameters(*this))
-    if (p.label != 0) labels.push_back(p.label);
-  std::sort(labels.begin(), labels.end());
-  return labels;
-}
-
 FinalLatents final_latents(const Model& m, bool x, std::int64_t n) {
   if (x && m.kind == ModelKind::Univariate) return {false, 1, 0};
   if (!m.differences(x)) return {true, n, n};
@@ -44,31 +34,7 @@ bool has_final_pairs(const Model& m, std::int64_t n) {
   return y.first < y.last || x.first < x.last || (y.first <= y.last && x.first <= x.last);
 }
 
-namespace {
-
-// The keys of the initial levels' and slopes' means and variances, which take starting values.
-std::vector<std::string> factor_start_keys(const std::vector<Parameter>& table) {
-  std::vector<std::string> keys;
-  for (const Parameter& p : table)
-    if (p.label == 0 && p.startable) keys.push_back(p.key);
-  return keys;
-}
-
-}  // namespace
-
-std::vector<std::string> start_names(const Model& m) {
-  std::vector<std::string> names;
-  const std::vector<Parameter> table = parameters(m);
-  for (int label : m.labels()) {
-    const Parameter& p = *by_name(table, std::to_string(label));
-    names.push_back(std::to_string(label) + ", " + p.r_name +
-                    (p.key.empty() ? "" : " or " + p.key) + " (" + p.meaning + ")");
-  }
-  std::string list;
-  for (const std::string& key : factor_start_keys(table)) list += (list.empty() ? "" : ", ") + key;
-  names.push_back(list + " (the means and variances of the initial levels and slopes)");
-  return names;
-}
+namespace {}  // namespace
 
 std::optional<Change> change_argument(std::string_view word) {
   if (word == "dual") return Change::Dual;
@@ -288,113 +254,6 @@ std::string add_start(Model* model, std::string_view text) {
     model->named_starts.emplace_back(label, value);
   }
   return "";
-}
-
-std::string starts_problem(const Model& model) {
-  const std::vector<int> labels = model.labels();
-  const std::vector<Parameter> table = parameters(model);
-  for (const auto& [label, value] : model.starts)
-    if (std::find(labels.begin(), labels.end(), label) == labels.end())
-      return "the model has no label " + std::to_string(label) + ": its labels are " +
-             in_words(labels);
-  for (const auto& named : model.named_starts) {
-    const Parameter* p = by_name(table, named.first);
-    if (!p || p->label == 0) {
-      std::vector<std::string> names;
-      for (int label : labels) names.push_back(by_name(table, std::to_string(label))->r_name);
-      return "the model has no parameter named '" + named.first + "': its labels' names are " +
-             in_words(names);
-    }
-  }
-  const std::vector<std::string> keys = factor_start_keys(table);
-  for (const auto& [key, value] : model.factor_starts)
-    if (std::find(keys.begin(), keys.end(), key) == keys.end())
-      return "the model has no '" + key + "' to start: its initial levels' and slopes' are " +
-             in_words(keys);
-  return "";
-}
-
-std::string model_problem(const Model& model) {
-  if (model.kind == ModelKind::Bivariate) {
-    if (std::string clash = stems_clash(model.y_name, model.x_name); !clash.empty()) return clash;
-  }
-  if (!model.id.empty()) {
-    const std::string id = lower_case(model.id);
-    if (std::none_of(model.columns.begin(), model.columns.end(),
-                     [&](const std::string& c) { return same_name(c, id); }))
-      return "the ID column '" + model.id + "' is not one of the data file's columns";
-    const std::string stem = id.substr(0, id.find_last_not_of("0123456789") + 1);
-    const bool observed =
-        stem.size() < id.size() &&
-        (stem == lower_case(model.y_name) ||
-         (model.kind == ModelKind::Bivariate && stem == lower_case(model.x_name)));
-    if (observed && id[stem.size()] != '0')
-      return "the ID column '" + model.id + "' is one of the model's variables";
-  }
-  return starts_problem(model);
-}
-
-std::int64_t free_parameters(const Model& m) {
-  return static_cast<std::int64_t>(parameters(m).size());
-}
-
-// The rule was found from the rank of the Jacobian of the implied means and covariances with
-// respect to the free parameters, for every variant at 2 to 4 occasions (the SEM tests check it).
-std::optional<std::int64_t> identified_from(const Model& m) {
-  const bool bi = m.kind == ModelKind::Bivariate;
-  // A level that never changes adds the same to every difference score it is coupled to, as a
-  // slope does: the two can't be told apart at any count.
-  for (bool x : {false, true})
-    if (m.coupled_into(x) && !m.differences(!x) && m.slope(x)) return std::nullopt;
-  const int slopes = m.slope(false) + (bi && m.slope(true));
-  if (slopes == 0) return 2;
-  // One constant slope is found at 2 occasions when its variable's level predicts the other's
-  // change and nothing predicts its own.
-  if (bi && slopes == 1) {
-    const bool x = m.slope(true);
-    if (m.change(x) == Change::Constant && !m.coupled_into(x) && m.coupled_into(!x)) return 2;
-  }
-  return 3;
-}
-
-std::vector<std::string> occasions_warnings(const Model& model, std::int32_t occasions) {
-  const bool bivariate = model.kind == ModelKind::Bivariate;
-  // Dual change in both variables is estimated at 3 occasions only with difficulty, whatever
-  // the coupling; 4 or more are recommended.
-  const bool dual_pair =
-      bivariate && model.y_change == Change::Dual && model.x_change == Change::Dual;
-  std::vector<std::string> warnings;
-  const std::optional<std::int64_t> fewest = identified_from(model);
-  const std::string count = std::to_string(occasions) + " occasions";
-  if (!fewest) {
-    const bool into_x = model.coupled_into(true) && !model.differences(false);
-    const std::string& from = into_x ? model.y_name : model.x_name;
-    const std::string& to = into_x ? model.x_name : model.y_name;
-    warnings.push_back("the model is not identified with any number of occasions: the level of " +
-                       from + " never changes, so its coupling to the change of " + to +
-                       " can't be told apart from the slope of " + to);
-  } else if (occasions < *fewest) {
-    const std::string needed = std::to_string(*fewest) + " or more occasions are needed";
-    // Only a few occasions are ever too few, so the count of moments stays small.
-    const std::int64_t variables = bivariate ? 2 * std::int64_t{occasions} : occasions;
-    const std::int64_t moments = variables + variables * (variables + 1) / 2;
-    const std::string why = free_parameters(model) > moments
-                                ? ": it has more parameters than the data have means and "
-                                  "covariances; "
-                                : "; ";
-    warnings.push_back(
-        "the model is not identified with " + count + why +
-        (dual_pair ? needed + ", and 4 or more are recommended for the bivariate model" : needed));
-  } else if (occasions == 3 && dual_pair) {
-    warnings.push_back(
-        "the bivariate model is identified with 3 occasions but hard to estimate; "
-        "4 or more occasions are recommended");
-  }
-  if (occasions >= 1000000 && !model.named) {
-    warnings.push_back("names such as l" + model.y_name + std::to_string(occasions) +
-                       " are longer than the 8 characters Mplus allows for a name");
-  }
-  return warnings;
 }
 
 }  // namespace ldsgen

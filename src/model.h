@@ -62,8 +62,6 @@ struct Model {
   bool coupled_into(bool x) const;
   /// Whether the variable has difference scores at all: only when something changes it.
   bool differences(bool x) const { return slope(x) || proportional(x) || coupled_into(x); }
-  /// The equality labels this model's statements carry, in order.
-  std::vector<int> labels() const;
 };
 
 /// The latent variables of one variable that predict nothing, which SEM engines let covary by
@@ -76,11 +74,6 @@ struct FinalLatents {
 FinalLatents final_latents(const Model& model, bool x, std::int64_t occasions);
 /// Whether any two of them are there to be kept from covarying.
 bool has_final_pairs(const Model& model, std::int64_t occasions);
-
-/// The names --start takes in this model and what each is, for the page's hint: "1 or beta_y
-/// (the proportional change of y)", ..., "mean-y0, var-y0 ... (the means and variances of the
-/// initial levels and slopes)".
-std::vector<std::string> start_names(const Model& model);
 
 /// Names for the change kinds and couplings, as options and the page spell them.
 std::optional<Change> change_argument(std::string_view word);
@@ -127,19 +120,6 @@ constexpr std::size_t kLongestStart = 16;
 /// Why a starting value "LABEL=VALUE" is refused; else stores it in the model and returns "". A
 /// label is its number, its R name or its key; the factors' means and variances go by their keys.
 std::string add_start(Model* model, std::string_view text);
-/// Why the starting values given do not fit the model's labels and factors; empty when they all
-/// do.
-std::string starts_problem(const Model& model);
-/// Why the model as chosen can't be written (stems that clash, labels it lacks); empty if none.
-std::string model_problem(const Model& model);
-
-/// The free parameters of the model, those held equal by a label counted once.
-std::int64_t free_parameters(const Model& model);
-/// The fewest occasions at which the model is identified; none when no count identifies it.
-std::optional<std::int64_t> identified_from(const Model& model);
-/// What a researcher should know about a count that is taken: models that can't be estimated,
-/// names Mplus won't accept.
-std::vector<std::string> occasions_warnings(const Model& model, std::int32_t occasions);
 
 }  // namespace ldsgen
 

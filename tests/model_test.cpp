@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "lavaan_writer.h"
+#include "model_checks.h"
 #include "model_options.h"
 #include "script.h"
 #include "test_support.h"
@@ -73,13 +74,13 @@ TEST(Model, AChosenStemRefusesACountThatMakesItsNamesTooLong) {
 
 TEST(Model, LabelsKeepTheirMeaningAndGoWithTheirPart) {
   Model m(ModelKind::Bivariate);
-  EXPECT_EQ(m.labels(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(labels(m), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
   m.y_change = Change::Constant;
   m.coupling = Coupling::XToY;
-  EXPECT_EQ(m.labels(), (std::vector<int>{2, 4, 5, 6, 7}));
+  EXPECT_EQ(labels(m), (std::vector<int>{2, 4, 5, 6, 7}));
   Model u;
   u.y_change = Change::None;
-  EXPECT_EQ(u.labels(), (std::vector<int>{2}));
+  EXPECT_EQ(labels(u), (std::vector<int>{2}));
 }
 
 TEST(Model, StartingValuesAreDecimalsForLabelsTheModelHas) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model_checks.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {

@@ -14,6 +14,7 @@
 #include "json.h"
 #include "lavaan_writer.h"
 #include "model.h"
+#include "model_checks.h"
 #include "model_options.h"
 #include "mplus_output.h"
 #include "path_diagram.h"
