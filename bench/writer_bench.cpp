@@ -7,8 +7,8 @@
 #include "data_file.h"
 #include "model.h"
 #include "mplus_output.h"
+#include "piece_writer.h"
 #include "script_size.h"
-#include "script_writer.h"
 #include "univariate.h"
 
 namespace {

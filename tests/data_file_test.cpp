@@ -5,6 +5,7 @@
 #include <set>
 
 #include "model_options.h"
+#include "mplus_sections.h"
 #include "script.h"
 #include "svg.h"
 #include "test_support.h"

@@ -1,11 +1,10 @@
-#include "dynamics.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <regex>
 
+#include "dynamics_figure.h"
 #include "numbers.h"
 #include "test_support.h"
 

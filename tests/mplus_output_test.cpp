@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "dynamics.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {

@@ -1,10 +1,11 @@
-#include "script_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <sstream>
 
+#include "data_statement.h"
+#include "mplus_sections.h"
+#include "piece_writer.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {

@@ -10,7 +10,7 @@
 
 #include "answers.h"
 #include "data_file.h"
-#include "dynamics.h"
+#include "dynamics_figure.h"
 #include "json.h"
 #include "lavaan_writer.h"
 #include "model.h"
@@ -18,9 +18,9 @@
 #include "model_options.h"
 #include "mplus_output.h"
 #include "path_diagram.h"
+#include "piece_writer.h"
 #include "script.h"
 #include "script_size.h"
-#include "script_writer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "json.h"
 #include "model.h"
 #include "path_diagram.h"
+#include "piece_writer.h"
 #include "script.h"
-#include "script_writer.h"
 
 namespace {
 

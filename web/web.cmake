@@ -7,7 +7,7 @@ find_program(LDSGEN_NODE NAMES node nodejs REQUIRED)
 # copies inlined at every statement, it is optimized for size across its files (-Oz -flto in the
 # preset), it takes emscripten's small allocator, and bundle.js puts the WebAssembly into the
 # page compressed.
-target_compile_definitions(ldsgen_core PUBLIC LDSGEN_SMALL_WRITER)
+target_compile_definitions(ldsgen_writers PUBLIC LDSGEN_SMALL_WRITER)
 add_executable(ldsgen_web web/ldsgen_web.cpp)
 target_link_libraries(ldsgen_web PRIVATE ldsgen_core ldsgen_warnings)
 target_link_options(ldsgen_web PRIVATE

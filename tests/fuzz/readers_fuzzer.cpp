@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data_file.h"
-#include "dynamics.h"
+#include "dynamics_figure.h"
 #include "mplus_output.h"
 #include "numbers.h"
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "words.h"
+
 namespace ldsgen {
 
 /// The variables a script measures: y alone, or y and x.
@@ -89,19 +91,7 @@ std::string stem_problem(std::string_view stem);
 std::string stems_clash(std::string_view y, std::string_view x);
 /// Why a chosen stem makes a name longer than Mplus allows at this count; empty if none does.
 std::string stem_length_problem(const Model& model, std::int64_t occasions);
-/// Items as a sentence lists them: "1", "1 and 2", "1, 2 and 3". Messages name things so.
-std::string in_words(const std::vector<std::string>& items);
-template <typename T>
-std::string in_words(const std::vector<T>& numbers) {
-  std::vector<std::string> items;
-  for (const T& n : numbers) items.push_back(std::to_string(n));
-  return in_words(items);
-}
 
-/// Whether two names are one to Mplus, which reads names in any case.
-bool same_name(std::string_view a, std::string_view b);
-/// A name in lower case, as names are compared and as ldsgen writes them.
-std::string lower_case(std::string_view name);
 /// Why a name can't be a column of the data file in Mplus; empty when it can.
 std::string column_name_problem(std::string_view name);
 /// Why the data file's columns, as given, don't fit the model at this count: an observed variable

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script_writer.h"
+#include "model.h"
+#include "piece_writer.h"
 
 namespace ldsgen {
 

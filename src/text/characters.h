@@ -20,6 +20,11 @@ inline bool is_letter(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+/// A C0 control byte or DEL.
+inline bool is_control(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
 inline char lower(char c) {
   return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }

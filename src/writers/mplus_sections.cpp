@@ -1,80 +1,10 @@
-#include "script_writer.h"
+#include "mplus_sections.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <cstring>
+
+#include "data_statement.h"
 
 namespace ldsgen {
-
-namespace {
-
-// A sink says no more than that it failed; the system's errno from the failed call is the best
-// reason there is, and a sink in memory leaves none.
-std::string system_reason() {
-  return errno != 0 ? std::strerror(errno) : "the text was refused";
-}
-
-}  // namespace
-
-Index::Index(std::int64_t value) : value_(value) {
-  size_ = static_cast<unsigned char>(std::to_chars(digits_, digits_ + kWidth, value).ptr - digits_);
-}
-
-ScriptWriter::ScriptWriter(Sink& out) : out_(out), buffer_(new char[kCapacity + kOverhang]) {}
-
-namespace {
-
-// A counting writer hands nothing on.
-class NoSink : public Sink {
- public:
-  bool write(const char*, std::size_t) override { return true; }  // GCOVR_EXCL_LINE
-};
-NoSink g_no_sink;
-
-}  // namespace
-
-ScriptWriter::ScriptWriter(Counting) : out_(g_no_sink), counting_(true) {}
-
-void ScriptWriter::append(std::string_view text) {
-  while (!text.empty() && ok()) {
-    if (used_ == kCapacity) drain();
-    std::size_t n = std::min(text.size(), kCapacity - used_);
-    std::memcpy(buffer_.get() + used_, text.data(), n);
-    used_ += n;
-    text.remove_prefix(n);
-  }
-}
-
-#ifdef LDSGEN_SMALL_WRITER
-void ScriptWriter::append_views(const std::string_view* views, std::size_t count) {
-  for (std::size_t k = 0; k < count; ++k) {
-    if (counting_) {
-      bytes_ += views[k].size();
-    } else {
-      append(views[k]);
-    }
-  }
-}
-#endif
-
-void ScriptWriter::drain() {
-  ++drains_;
-  if (ok() && used_ > 0) {
-    errno = 0;
-    if (!out_.write(buffer_.get(), used_)) error_ = system_reason();
-  }
-  used_ = 0;
-}
-
-bool ScriptWriter::flush() {
-  drain();
-  if (ok()) {
-    errno = 0;
-    if (!out_.flush()) error_ = system_reason();
-  }
-  return ok();
-}
 
 namespace {
 
@@ -91,48 +21,6 @@ void write_preamble(ScriptWriter& w) {
   w.line("TITLE:", " Edit the analysis title here");
 }
 
-namespace {
-
-// Mplus reads only the first 90 characters of a line.
-constexpr std::size_t kLineWidth = 90;
-
-}  // namespace
-
-DataStatement data_statement(std::string_view name) {
-  DataStatement s;
-  const std::string_view head = "DATA: FILE IS ";
-  if (head.size() + name.size() + 1 <= kLineWidth) {
-    s.lines.push_back({head, name, ";"});
-    return s;
-  }
-  const bool quoted = name.size() >= 2 && name.front() == '"' && name.back() == '"';
-  const std::string_view path = quoted ? name.substr(1, name.size() - 2) : name;
-  // The current line holds path[begin, end) after its head; segments end just after a slash.
-  std::string_view line_head = "DATA: FILE IS \"";
-  std::size_t begin = 0, end = 0;
-  while (end < path.size()) {
-    const std::size_t slash = path.find_first_of("/\\", end);
-    const std::size_t next = slash == std::string_view::npos ? path.size() : slash + 1;
-    const std::size_t need = next - end + (next == path.size() ? 2 : 0);  // the last takes `";`
-    if (line_head.size() + (end - begin) + need <= kLineWidth) {
-      end = next;
-    } else if (end > begin || !line_head.empty()) {
-      s.lines.push_back({line_head, path.substr(begin, end - begin), ""});
-      line_head = "";  // a blank would become part of the name
-      begin = end;
-    } else {
-      s.too_wide = true;  // alone on its line and still too wide: written whole all the same
-      end = next;
-      if (end < path.size()) {
-        s.lines.push_back({"", path.substr(begin, end - begin), ""});
-        begin = end;
-      }
-    }
-  }
-  s.lines.push_back({line_head, path.substr(begin, end - begin), "\";"});
-  return s;
-}
-
 void write_data_section(ScriptWriter& w, std::string_view data_file) {
   w.line("!The data to be analyzed");
   for (const DataLine& line : data_statement(data_file).lines)
@@ -143,7 +31,7 @@ namespace {
 
 // A long list of names is broken before the name that would take its line past 89 characters;
 // the closing ";" then still fits.
-constexpr std::size_t kNamesPerLineWidth = kLineWidth - 1;
+constexpr std::size_t kNamesPerLineWidth = kMplusLineWidth - 1;
 
 // The names stem1 ... stemN of one variable, with a blank after each, broken before a name that
 // would take its line past 89 characters. A counting writer works their lines out at once.

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "script_writer.h"
+#include "model.h"
+#include "words.h"
 
 namespace ldsgen {
 
@@ -124,10 +125,6 @@ std::string blank_problem(FileRole role, std::string_view line = {});
 
 /// A count with its thousands grouped by commas, as in 1,048,576.
 std::string grouped(std::uint64_t count);
-
-/// Text with every control character shown as \xHH, safe to print on a terminal: the C0 bytes,
-/// DEL, and the C1 characters U+0080 to U+009F (in UTF-8, C2 80 to C2 9F) that terminals obey.
-std::string printable(std::string_view text);
 
 }  // namespace ldsgen
 

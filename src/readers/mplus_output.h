@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dynamics.h"
+#include "estimates.h"
 #include "model.h"
 
 namespace ldsgen {

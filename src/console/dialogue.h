@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "script_writer.h"
+#include "model.h"
+#include "piece_writer.h"
 
 namespace ldsgen {
 

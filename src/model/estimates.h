@@ -1,18 +1,19 @@
-// What a change model says about change: from the values of its parameters (typed, or read from
-// Mplus's output), the expected level of each variable over the occasions, with bands of one
-// implied standard deviation, where the levels settle and how, and for two variables the field
-// of expected changes.
-#ifndef LDSGEN_DYNAMICS_H_
-#define LDSGEN_DYNAMICS_H_
+// Values of the parameters that say how a model changes: typed, read from Mplus's output, or
+// (to come) fitted. The readers fill them, the dynamics draw from them.
+#ifndef LDSGEN_ESTIMATES_H_
+#define LDSGEN_ESTIMATES_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model.h"
+#include "parameters.h"
 
 namespace ldsgen {
 
@@ -30,6 +31,13 @@ struct Estimates {
   /// gives ones that differ; empty where the one above holds for all. Past the last, it holds.
   std::array<std::vector<double>, 2> beta_by_occasion, coupling_by_occasion;
 };
+
+/// The most occasions the dynamics are worked out for: a table and a figure of more would
+/// only take memory.
+constexpr std::int64_t kMostDynamicsOccasions = 100000;
+
+/// A factor's place in Estimates: an initial level or slope.
+std::size_t factor_index(Term factor);
 
 /// The keys of the values a model has, in the order a page shows them: mean-y0, mean-sy, beta-y,
 /// (mean-x0, mean-sx, beta-x, coupling-y-to-x, coupling-x-to-y,) var-y0, cov-y0-sy, ...
@@ -51,37 +59,6 @@ std::optional<double> estimate(const Estimates& values, std::string_view key);
 /// couplings. (Without variances the levels are drawn without bands.)
 std::vector<std::string> missing_estimates(const Model& model, const Estimates& values);
 
-/// The most occasions the dynamics are worked out for: a table and a figure of more would
-/// only take memory.
-constexpr std::int64_t kMostDynamicsOccasions = 100000;
-/// Why the dynamics can't be worked out for this many occasions; empty when they can.
-std::string dynamics_count_problem(std::int64_t occasions);
-
-/// The expected levels of y (and x) at occasions 1..N, and one implied standard deviation of
-/// each where the variances it takes are known.
-struct Trajectory {
-  std::array<std::vector<double>, 2> mean;
-  /// Empty when unknown; NaN at an occasion whose implied variance is negative.
-  std::array<std::vector<double>, 2> sd;
-};
-Trajectory trajectory(const Model& model, const Estimates& values, std::int64_t occasions);
-
-/// Where the expected levels settle, and how, in words; from the eigenvalues of the change
-/// matrix for two variables.
-std::string regime(const Model& model, const Estimates& values);
-
-/// What to know of the covariances given: that they are not positive definite, so that some
-/// implied variances may be negative and their bands are left out; empty when nothing is amiss
-/// or some are unknown.
-std::string covariance_warning(const Model& model, const Estimates& values);
-
-/// The trajectory table: occasion, then each variable's mean, lower and upper, in 6 significant
-/// digits, lower and upper empty where the variances are unknown or the implied one negative.
-std::string trajectory_csv(const Model& model, const Trajectory& t);
-
-/// The figure: the expected trajectories, and for two variables the vector field under them.
-std::string dynamics_svg(const Model& model, const Estimates& values, const Trajectory& t);
-
 }  // namespace ldsgen
 
-#endif  // LDSGEN_DYNAMICS_H_
+#endif  // LDSGEN_ESTIMATES_H_

@@ -15,8 +15,9 @@
 #include "answers.h"
 #include "data_file.h"
 #include "lavaan_writer.h"
+#include "mplus_sections.h"
 #include "path_diagram.h"
-#include "script_writer.h"
+#include "piece_writer.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -10,7 +10,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "dialogue.h"
-#include "dynamics.h"
+#include "dynamics_figure.h"
 #include "lavaan_writer.h"
 #include "mplus_output.h"
 #include "path_diagram.h"

@@ -11,10 +11,11 @@
 #include "command_line.h"
 #include "data_file.h"
 #include "model_checks.h"
+#include "mplus_sections.h"
 #include "path_diagram.h"
+#include "piece_writer.h"
 #include "script.h"
 #include "script_size.h"
-#include "script_writer.h"
 
 namespace ldsgen {
 

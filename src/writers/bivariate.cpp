@@ -4,7 +4,7 @@
 
 #include "model.h"
 #include "parameters.h"
-#include "script_writer.h"
+#include "piece_writer.h"
 #include "univariate.h"
 
 namespace ldsgen {

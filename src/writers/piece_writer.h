@@ -1,7 +1,7 @@
-// The script writer: every line of an Mplus script is written through it, as a row of pieces
-// (literal texts, the data file name and decimal integers) that it joins and ends with a line end.
-#ifndef LDSGEN_SCRIPT_WRITER_H_
-#define LDSGEN_SCRIPT_WRITER_H_
+// The piece writer: every line of a script is written through it, as a row of pieces (literal
+// texts, names, starting values and decimal integers) that it joins and ends with a line end.
+#ifndef LDSGEN_PIECE_WRITER_H_
+#define LDSGEN_PIECE_WRITER_H_
 
 #include <algorithm>
 #include <climits>
@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "model.h"
 
 #if defined(LDSGEN_SMALL_WRITER) || !defined(__GNUC__)
 #define LDSGEN_INLINE inline
@@ -390,45 +388,6 @@ void for_each_pair(ScriptWriter& w, Span is, Span js, bool ordered, Body body) {
   }
 }
 
-/// Calls body(a, i, b, j) for every pair of latent variables that predict nothing, a_i and b_j
-/// (ly5, dx1 ...): each variable's own, then y's with x's. Every writer states them as zero.
-template <typename Body>
-void for_each_final_pair(ScriptWriter& w, const Model& m, std::int64_t n, Body body) {
-  const VariableNames y(m.y_name), x(m.x_name);
-  const FinalLatents f[2] = {final_latents(m, false, n), final_latents(m, true, n)};
-  const std::string_view name[2] = {f[0].levels ? y.level : y.difference,
-                                    f[1].levels ? x.level : x.difference};
-  for (int k : {0, 1}) {
-    for_each_pair(w, {f[k].first, f[k].last}, {f[k].first, f[k].last}, true,
-                  [&](Index i, Index j) { body(name[k], i, name[k], j); });
-  }
-  for_each_pair(w, {f[0].first, f[0].last}, {f[1].first, f[1].last}, false,
-                [&](Index i, Index j) { body(name[0], i, name[1], j); });
-}
-
-void write_preamble(ScriptWriter& w);
-/// The DATA statement of a data file name, as lines of three pieces. It is one line where it fits
-/// in the 90 characters Mplus reads of a line; else the name goes in quotes, broken just after
-/// its slashes (Mplus joins the lines of a quoted name), with the closing `";` on the last line.
-struct DataLine {
-  std::string_view head, text, tail;
-};
-struct DataStatement {
-  std::vector<DataLine> lines;
-  bool too_wide = false;  // a part between slashes is wider than a line of its own
-};
-DataStatement data_statement(std::string_view data_file);
-
-void write_data_section(ScriptWriter& w, std::string_view data_file);
-void write_variable_sections(ScriptWriter& w, const Model& model, std::int64_t occasions);
-void write_output_section(ScriptWriter& w);
-
-/// Whether a file that starts with these bytes (its first kScriptStart, or all of it) was
-/// written by ldsgen: its first line is the banner's top edge, after a UTF-8 byte order mark
-/// where an editor saved one. An empty file counts as one.
-constexpr std::size_t kScriptStart = 52;
-bool is_ldsgen_script(std::string_view start);
-
 }  // namespace ldsgen
 
-#endif  // LDSGEN_SCRIPT_WRITER_H_
+#endif  // LDSGEN_PIECE_WRITER_H_

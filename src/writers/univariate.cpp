@@ -1,8 +1,9 @@
 #include "univariate.h"
 
+#include "final_pairs.h"
 #include "model.h"
 #include "parameters.h"
-#include "script_writer.h"
+#include "piece_writer.h"
 
 namespace ldsgen {
 

@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include "bivariate.h"
+#include "mplus_sections.h"
 #include "univariate.h"
 
 namespace ldsgen {

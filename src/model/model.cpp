@@ -127,25 +127,6 @@ std::string stem_length_problem(const Model& model, std::int64_t occasions) {
   return "";
 }
 
-std::string in_words(const std::vector<std::string>& items) {
-  std::string text;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (k > 0) text += k + 1 == items.size() ? " and " : ", ";
-    text += items[k];
-  }
-  return text;
-}
-
-std::string lower_case(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return lower_case(a) == lower_case(b);
-}
-
 std::string column_name_problem(std::string_view name) {
   const std::string shown = "the column name '" + std::string(name) + "'";
   if (name.empty()) return "a column's name is empty";

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "characters.h"
+#include "data_statement.h"
 
 namespace ldsgen {
 
@@ -14,15 +15,6 @@ constexpr int kEof = Input::kEnd;
 // Exactly these six bytes separate answers, whatever the locale; bytes above 127 are ordinary.
 bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_control(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
-// The second byte of a C1 control character in UTF-8, after 0xC2.
-bool is_c1(unsigned char second) {
-  return second >= 0x80 && second <= 0x9F;
 }
 
 // Returns the first byte after any white space, still unread.
@@ -221,8 +213,7 @@ Occasions occasions_field(std::string_view field) {
 
 // A model given on the command line, by name or by code.
 std::optional<ModelKind> model_argument(const std::string& word) {
-  std::string w;
-  for (char c : word) w += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string w = lower_case(word);
   if (w == "univariate" || w == "uni" || w == "0") return ModelKind::Univariate;
   if (w == "bivariate" || w == "bi" || w == "1") return ModelKind::Bivariate;
   return std::nullopt;
@@ -286,28 +277,6 @@ std::string grouped(std::uint64_t count) {
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) shown += ',';
     shown += digits[i];
-  }
-  return shown;
-}
-
-std::string printable(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  auto hex = [&](unsigned char c) {
-    shown += "\\x";
-    shown += kHex[c >> 4];
-    shown += kHex[c & 15];
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0xC2 && i + 1 < text.size() && is_c1(static_cast<unsigned char>(text[i + 1]))) {
-      hex(c);
-      hex(static_cast<unsigned char>(text[++i]));
-    } else if (is_control(c)) {
-      hex(c);
-    } else {
-      shown += static_cast<char>(c);
-    }
   }
   return shown;
 }

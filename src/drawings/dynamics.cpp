@@ -1,0 +1,257 @@
+#include "dynamics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "numbers.h"
+#include "parameters.h"
+#include "svg.h"
+
+namespace ldsgen {
+
+namespace {
+
+// The factors' coefficients in one level: the level is their sum, so its mean and variance
+// follow from theirs.
+using Coefficients = std::array<double, 4>;
+
+double mean_of(const Coefficients& a, const Estimates& e) {
+  double sum = 0;
+  for (std::size_t f = 0; f < 4; ++f)
+    if (a[f] != 0) sum += a[f] * e.mean[f].value_or(0);
+  return sum;
+}
+
+// The implied standard deviation, if every covariance it takes is known; NaN where the implied
+// variance is negative, which estimates that are not positive definite can give.
+std::optional<double> sd_of(const Coefficients& a, const Estimates& e) {
+  double sum = 0;
+  for (std::size_t f = 0; f < 4; ++f) {
+    for (std::size_t g = 0; g < 4; ++g) {
+      if (a[f] == 0 || a[g] == 0) continue;
+      if (!e.cov[f][g]) return std::nullopt;
+      sum += a[f] * a[g] * *e.cov[f][g];
+    }
+  }
+  return sum < 0 ? std::nan("") : std::sqrt(sum);
+}
+
+// A proportional change or coupling of variable v at occasion i: the occasion's own where they
+// differ, the last one past them.
+double at_occasion(const std::array<std::optional<double>, 2>& value,
+                   const std::array<std::vector<double>, 2>& by_occasion, int v, std::int64_t i) {
+  const std::vector<double>& own = by_occasion[static_cast<std::size_t>(v)];
+  if (own.empty()) return value[static_cast<std::size_t>(v)].value_or(0);
+  return own[static_cast<std::size_t>(
+      std::min<std::int64_t>(i, static_cast<std::int64_t>(own.size())) - 1)];
+}
+
+// The last occasion's, which hold from then on: what the words on the equilibrium describe.
+double last(const std::array<std::optional<double>, 2>& value,
+            const std::array<std::vector<double>, 2>& by_occasion, int v) {
+  return at_occasion(value, by_occasion, v, std::numeric_limits<std::int64_t>::max());
+}
+
+}  // namespace
+
+std::string dynamics_count_problem(std::int64_t occasions) {
+  if (occasions <= kMostDynamicsOccasions) return "";
+  return "the expected levels are worked out for at most " +
+         std::to_string(kMostDynamicsOccasions) + " occasions, not " + std::to_string(occasions);
+}
+
+Trajectory trajectory(const Model& m, const Estimates& e, std::int64_t occasions) {
+  const bool bivariate = m.kind == ModelKind::Bivariate;
+  const int variables = bivariate ? 2 : 1;
+  // level t+1 = level t + slope + beta * level t + coupling * the other level t
+  Coefficients a[2] = {{1, 0, 0, 0}, {0, 0, 1, 0}};
+  double beta[2], coupling[2];
+  Trajectory t;
+  bool bands[2] = {true, true};
+  for (std::int64_t i = 1; i <= occasions; ++i) {
+    for (int v = 0; v < variables; ++v) {
+      const auto k = static_cast<std::size_t>(v);
+      t.mean[k].push_back(mean_of(a[v], e));
+      const std::optional<double> sd = bands[v] ? sd_of(a[v], e) : std::nullopt;
+      bands[v] = sd.has_value();
+      if (sd) t.sd[k].push_back(*sd);
+    }
+    for (int v = 0; v < 2; ++v) {
+      beta[v] = m.proportional(v == 1) ? at_occasion(e.beta, e.beta_by_occasion, v, i) : 0;
+      coupling[v] =
+          m.coupled_into(v == 1) ? at_occasion(e.coupling, e.coupling_by_occasion, v, i) : 0;
+    }
+    Coefficients next[2];
+    for (int v = 0; v < variables; ++v) {
+      for (std::size_t f = 0; f < 4; ++f)
+        next[v][f] = (1 + beta[v]) * a[v][f] + coupling[v] * a[1 - v][f];
+      if (m.slope(v == 1)) next[v][v == 1 ? kSx : kSy] += 1;
+    }
+    for (int v = 0; v < variables; ++v) a[v] = next[v];
+  }
+  for (int v = 0; v < 2; ++v)
+    if (!bands[v]) t.sd[static_cast<std::size_t>(v)].clear();
+  return t;
+}
+
+namespace {
+
+// A number for reading in a sentence: at most 3 significant digits.
+std::string short_number(double v) {
+  if (v == 0) return "0";  // never -0
+  if (!std::isfinite(v)) return significant(v);
+  const double scale = power_of_ten(decimal_exponent(std::fabs(v)) - 2);
+  return significant(std::round(v / scale) * scale);
+}
+
+std::string approach(double r, const char* settle, const char* away) {
+  std::string words = std::fabs(r) < 1 ? settle : std::fabs(r) > 1 ? away : "";
+  if (std::fabs(r) == 1)
+    return "oscillates around it with the same size, neither settling nor "
+           "moving away";
+  return words + (r < 0 ? ", oscillating" : " steadily");
+}
+
+}  // namespace
+
+// Two variables' expected change from the last occasion's values: B times the levels plus the
+// slopes' means, B = [[by, gy], [gx, bx]].
+System system_of(const Model& m, const Estimates& e) {
+  return {m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0,
+          m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0,
+          m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0,
+          m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0,
+          m.slope(false) ? e.mean[kSy].value_or(0) : 0,
+          m.slope(true) ? e.mean[kSx].value_or(0) : 0};
+}
+
+std::string regime(const Model& m, const Estimates& e) {
+  const std::string& y = m.y_name;
+  const double slope_y = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
+  if (m.kind == ModelKind::Univariate) {
+    const double beta = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
+    if (beta == 0) {
+      if (slope_y == 0) return "The expected level of " + y + " stays at its initial level.";
+      return "The expected level of " + y + " changes by " + short_number(slope_y) +
+             " each occasion: a straight line.";
+    }
+    return "The expected level of " + y + " has its equilibrium at " +
+           short_number(-slope_y / beta) +
+           (m.slope(false) ? " (minus the slope's mean over the proportional change)"
+                           : " (with proportional change alone, the level where it is 0)") +
+           " and " + approach(1 + beta, "moves towards it", "moves away from it") + ".";
+  }
+  // Two variables: the expected change is B times the levels plus the slopes' means, so the
+  // levels at t+1 are I + B times those at t plus the slopes' means.
+  const System b = system_of(m, e);
+  const double trace = b.by + b.bx, det = b.det();
+  const double disc = trace * trace / 4 - det;
+  std::string words = "The change matrix B has ";
+  std::string at;
+  if (det != 0)
+    at = " (" + y + " " + short_number(b.ey()) + ", " + m.x_name + " " + short_number(b.ex()) + ")";
+  const std::string transition =
+      ", and the transition matrix I + B, from one occasion to the next, ";
+  if (disc < 0) {
+    const double re = trace / 2, im = std::sqrt(-disc);
+    const double modulus = std::sqrt((1 + re) * (1 + re) + im * im);
+    words += "complex eigenvalues " + short_number(re) + " \u00b1 " + short_number(im) + "i" +
+             transition + "has complex eigenvalues of size " + short_number(modulus) +
+             ": the levels spiral ";
+    words += modulus < 1   ? "towards the equilibrium" + at + ", oscillating as they settle."
+             : modulus > 1 ? "away from the equilibrium" + at + ", oscillating ever more."
+                           : "around the equilibrium" + at + " without settling.";
+    return words;
+  }
+  const double m1 = trace / 2 + std::sqrt(disc), m2 = trace / 2 - std::sqrt(disc);
+  const double l1 = 1 + m1, l2 = 1 + m2;
+  words += "eigenvalues " + short_number(m1) + " and " + short_number(m2) + transition + "has " +
+           short_number(l1) + " and " + short_number(l2) + ": ";
+  const bool in1 = std::fabs(l1) < 1, in2 = std::fabs(l2) < 1;
+  const bool out1 = std::fabs(l1) > 1, out2 = std::fabs(l2) > 1;
+  const bool flips = l1 < 0 || l2 < 0;
+  if (det == 0) {
+    // One eigenvalue of B is 0: the other says what happens along its own direction.
+    const double other = 1 + (m1 == 0 ? m2 : m1);
+    const char* osc = other < 0 ? ", oscillating" : "";
+    words +=
+        "there is no single equilibrium; along one direction the levels keep the change "
+        "they have, and along the other they ";
+    words += std::fabs(other) < 1   ? std::string("settle") + osc + "."
+             : std::fabs(other) > 1 ? std::string("grow without bound") + osc + "."
+                                    : std::string("keep it too.");
+  } else if (in1 && in2) {
+    words += "the levels settle towards the equilibrium" + at +
+             (flips ? ", oscillating." : " steadily.");
+  } else if (out1 && out2) {
+    words += "the levels move away from the equilibrium" + at +
+             (flips ? ", oscillating." : " steadily.");
+  } else if ((in1 && out2) || (out1 && in2)) {
+    words += "a saddle: the levels approach the equilibrium" + at +
+             " along one direction and move away from it along the other.";
+  } else {
+    words += "along one direction the levels neither settle nor move away from the equilibrium" +
+             at + ".";
+  }
+  return words;
+}
+
+std::string covariance_warning(const Model& m, const Estimates& e) {
+  // Positive definite when every pivot of its Cholesky factorization is positive.
+  std::vector<std::size_t> present;
+  std::vector<Term> factors;
+  for (const Parameter& p : parameters(m)) {
+    if (p.kind != ParameterKind::Variance || p.label != 0) continue;
+    present.push_back(factor_index(p.to));
+    factors.push_back(p.to);
+  }
+  const std::size_t n = present.size();
+  std::vector<double> a(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::optional<double>& c = e.cov[present[i]][present[j]];
+      if (!c) return "";
+      a[i * n + j] = *c;
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t p = 0; p < k; ++p) a[k * n + k] -= a[k * n + p] * a[k * n + p];
+    if (!(a[k * n + k] > 0)) {
+      return "the estimated covariance matrix of the initial levels and slopes is not positive "
+             "definite (" +
+             term_words(m, factors[k]) +
+             " has no variance of its own left): the bands are left out where an implied "
+             "variance is negative";
+    }
+    a[k * n + k] = std::sqrt(a[k * n + k]);
+    for (std::size_t i = k + 1; i < n; ++i) {
+      for (std::size_t p = 0; p < k; ++p) a[i * n + k] -= a[i * n + p] * a[k * n + p];
+      a[i * n + k] /= a[k * n + k];
+    }
+  }
+  return "";
+}
+
+std::string trajectory_csv(const Model& m, const Trajectory& t) {
+  const bool bivariate = m.kind == ModelKind::Bivariate;
+  std::string csv = "occasion," + m.y_name + "," + m.y_name + "_lower," + m.y_name + "_upper";
+  if (bivariate) csv += "," + m.x_name + "," + m.x_name + "_lower," + m.x_name + "_upper";
+  csv += "\n";
+  for (std::size_t i = 0; i < t.mean[0].size(); ++i) {
+    csv += std::to_string(i + 1);
+    for (std::size_t v = 0; v < (bivariate ? 2u : 1u); ++v) {
+      const double mean = t.mean[v][i];
+      csv += "," + significant(mean);
+      if (t.sd[v].empty() || std::isnan(t.sd[v][i])) {
+        csv += ",,";
+      } else {
+        csv += "," + significant(mean - t.sd[v][i]) + "," + significant(mean + t.sd[v][i]);
+      }
+    }
+    csv += "\n";
+  }
+  return csv;
+}
+
+}  // namespace ldsgen
