@@ -13,8 +13,8 @@
 #include "dynamics_figure.h"
 #include "lavaan_writer.h"
 #include "mplus_output.h"
+#include "output_file.h"
 #include "path_diagram.h"
-#include "script_file.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-// The script file on disk. The script is written to a temporary file beside the file the user
-// named and renamed over it only when complete, so that file is always either as it was or the
-// whole script: never emptied by a run that stops, never half-written, never a file of the
-// user's own that is not an ldsgen script.
-#ifndef LDSGEN_SCRIPT_FILE_H_
-#define LDSGEN_SCRIPT_FILE_H_
+// The files the console writes: a script, its diagram and its R script. Each is written to a
+// temporary file beside the file the user named and renamed over it only when complete, so that
+// file is always either as it was or the whole output: never emptied by a run that stops, never
+// half-written, never a file of the user's own that is not one of ldsgen's.
+#ifndef LDSGEN_OUTPUT_FILE_H_
+#define LDSGEN_OUTPUT_FILE_H_
 
 #include <string>
 
@@ -42,4 +42,4 @@ void open_standard_descriptors();
 
 }  // namespace ldsgen
 
-#endif  // LDSGEN_SCRIPT_FILE_H_
+#endif  // LDSGEN_OUTPUT_FILE_H_

@@ -1,18 +1,16 @@
-#include "console.h"
-
-#include <iostream>
-
-#ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 // CommandLineToArgvW
 #include <shellapi.h>
-#endif
+
+#include <iostream>
+
+#include "console.h"
+#include "utf16.h"
 
 namespace ldsgen {
 
-#ifdef _WIN32
 namespace {
 
 // Reads the console a line at a time as UTF-16 and hands it on as UTF-8. Ctrl-Z at the start of
@@ -27,11 +25,7 @@ class ConsoleBuf : public std::streambuf {
     DWORD read = 0;
     if (!ReadConsoleW(in_, chars, 4096, &read, nullptr) || read == 0 || chars[0] == 0x1A)
       return traits_type::eof();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, chars, static_cast<int>(read), nullptr, 0,
-                                      nullptr, nullptr);
-    text_.assign(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, chars, static_cast<int>(read), text_.data(), n, nullptr,
-                        nullptr);
+    text_ = utf8(std::wstring(chars, read));
     setg(text_.data(), text_.data(), text_.data() + text_.size());
     return traits_type::to_int_type(text_[0]);
   }
@@ -45,15 +39,10 @@ class ConsoleBuf : public std::streambuf {
 
 std::vector<std::string> arguments(int, char**) {
   int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  wchar_t** given = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 1; wide && i < count; ++i) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
-    args.push_back(std::move(arg));
-  }
-  LocalFree(wide);
+  for (int i = 1; given && i < count; ++i) args.push_back(utf8(given[i]));
+  LocalFree(given);
   return args;
 }
 
@@ -71,10 +60,8 @@ std::unique_ptr<std::streambuf> console_input() {
 }
 
 std::string data_name_for_mplus(const std::string& name, std::vector<std::string>* warnings) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), text.data(), n);
+  const std::wstring text = wide(name);
+  const int n = static_cast<int>(text.size());
   BOOL lacking = FALSE;
   const int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), n, nullptr, 0,
                                     nullptr, &lacking);
@@ -88,20 +75,5 @@ std::string data_name_for_mplus(const std::string& name, std::vector<std::string
                         "give the file (or its folder) a name without them");
   return bytes;
 }
-#else
-std::vector<std::string> arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
-}
-
-void binary_output() {}
-
-std::unique_ptr<std::streambuf> console_input() {
-  return nullptr;
-}
-
-std::string data_name_for_mplus(const std::string& name, std::vector<std::string>*) {
-  return name;
-}
-#endif
 
 }  // namespace ldsgen
