@@ -15,6 +15,7 @@
 #include "mplus_sections.h"
 #include "path_diagram.h"
 #include "piece_writer.h"
+#include "svg.h"
 
 namespace ldsgen {
 

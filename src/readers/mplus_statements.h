@@ -1,0 +1,77 @@
+// The statements of an Mplus script, read for its path diagram: which variables each joins and
+// whether its parameter is fixed, free or labelled.
+#ifndef LDSGEN_MPLUS_STATEMENTS_H_
+#define LDSGEN_MPLUS_STATEMENTS_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ldsgen {
+
+/// The stems of a script's two variables' names, in lower case: y and x unless it says otherwise;
+/// the second is empty for one variable.
+using Stems = std::array<std::string, 2>;
+
+/// Reads a script line by line and keeps only what the diagram shows, so that a script of
+/// millions of lines costs no more memory than one of ten.
+class StatementReader {
+ public:
+  /// One line of the script, without its line end (a trailing CR is ignored).
+  void line(std::string_view text);
+  /// Text as it comes, in blocks that may end inside a line; end() takes a last line that has
+  /// no line end. A line longer than a mebibyte is read only that far.
+  void text(std::string_view block);
+  void end();
+  /// Whether any statement of a MODEL section was understood.
+  bool any() const { return !paths_.empty() || last_ > 0; }
+
+  /// Statements of the MODEL section that the diagram does not know, as written.
+  const std::vector<std::string>& unknown() const { return unknown_; }
+
+  /// What a model statement says, reduced to what a diagram draws.
+  struct Node {
+    char role;              // 'o' observed, 'l' level, 'd' difference, 'i' initial level, 's' slope
+    char var;               // 'y' for the first variable, 'x' for the second
+    std::int64_t occasion;  // 0 for the initial level and the slope
+  };
+  struct Param {
+    bool fixed = false;
+    std::string value;  // a fixed value as written
+    std::string label;  // an equality label, without its parentheses
+  };
+  struct Path {
+    enum Kind { kLoading, kRegression, kCovariance, kVariance, kMean } kind;
+    Node from, to;  // from = to for variances and means
+    Param param;
+    bool by_default = false;  // not in the script: a covariance Mplus frees unless told not to
+  };
+
+ protected:
+  Stems stems_ = {"y", "x"};
+  std::vector<Path> paths_;
+  std::int64_t last_ = 0;  // the highest occasion named so far
+
+ private:
+  void statement(std::string_view text);
+  void keep(const Path& path);
+  void read_lists(std::string_view text);
+
+  bool in_model_ = false;
+  bool in_quote_ = false;  // inside a quoted name that goes on over lines
+  bool in_variable_ = false;
+  enum class List { kNone, kKeyword, kNames } list_ = List::kNone;  // NAMES ARE ...;
+  Stems listed_;
+  std::string pending_;
+  std::string partial_;  // a line that began in an earlier block
+  std::vector<std::string> unknown_;
+  std::vector<std::string_view> tokens_;  // kept to reuse their room, statement by statement
+  std::vector<Node> nodes_;
+  std::vector<Path> parsed_;
+};
+
+}  // namespace ldsgen
+
+#endif  // LDSGEN_MPLUS_STATEMENTS_H_
