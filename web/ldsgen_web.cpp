@@ -19,6 +19,7 @@
 #include "mplus_output.h"
 #include "path_diagram.h"
 #include "piece_writer.h"
+#include "request.h"
 #include "script.h"
 #include "script_size.h"
 
@@ -41,7 +42,8 @@ struct Answers {
 } g_answers;
 
 // The model options as the page gives them: NAME=VALUE, one to a line, with the console's names
-// for them. Why they are refused; empty when they are taken.
+// for them. Why one is refused; empty when they are all read (whether they fit the model is the
+// verdict's to say).
 std::string read_model_options(std::string_view text, ldsgen::Model* model) {
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -54,7 +56,7 @@ std::string read_model_options(std::string_view text, ldsgen::Model* model) {
         equals == std::string_view::npos ? std::string_view("") : option.substr(equals + 1));
     if (!problem.empty()) return problem;
   }
-  return ldsgen::model_problem(*model);
+  return "";
 }
 
 std::string g_result;
@@ -138,25 +140,23 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_check(const char* script_field, int model,
                                               const char* data_field, const char* occasions_field,
                                               int crlf, const char* model_options) {
-  const ldsgen::FileName script = ldsgen::file_name_field(script_field, FileRole::kScript);
-  const ldsgen::FileName data = ldsgen::file_name_field(data_field, FileRole::kData);
-  ldsgen::Occasions occasions = ldsgen::occasions_field(occasions_field);
-  ldsgen::Model chosen(model == 1 ? ldsgen::ModelKind::Bivariate : ldsgen::ModelKind::Univariate);
-  std::string options = read_model_options(model_options, &chosen);
-  if (options.empty() && occasions.problem.empty())
-    options = ldsgen::model_count_problem(chosen, occasions.value);
-  std::vector<std::string> warnings;
-  if (data.problem.empty()) warnings = ldsgen::data_name_warnings(data.name);
-  if (occasions.problem.empty()) {
-    if (occasions.value > kMaxWebOccasions) {
-      occasions.problem =
-          "the page writes scripts of up to 1000000 occasions: for more, use the "
-          "ldsgen console program";
-    } else {
-      for (std::string& w : ldsgen::occasions_warnings(chosen, occasions.value))
-        warnings.push_back(std::move(w));
-    }
+  ldsgen::Model variant;
+  const std::string unread = read_model_options(model_options, &variant);
+  ldsgen::Verdict v =
+      ldsgen::judge({script_field, model == 1 ? "1" : "0", data_field, occasions_field, variant},
+                    ldsgen::Given::kFields);
+  const std::string options = unread.empty() ? v.options : unread;
+  std::vector<std::string> warnings = v.data_warnings;
+  if (v.occasions.problem.empty() && v.occasions.value > kMaxWebOccasions) {
+    v.occasions.problem =
+        "the page writes scripts of up to 1000000 occasions: for more, use the ldsgen console "
+        "program";
+  } else {
+    warnings.insert(warnings.end(), v.count_warnings.begin(), v.count_warnings.end());
   }
+  const ldsgen::FileName &script = v.script, &data = v.data;
+  const ldsgen::Occasions& occasions = v.occasions;
+  const ldsgen::Model& chosen = v.chosen;
   g_answers = {script.name, data.name, chosen, occasions.value,
                script.problem.empty() && data.problem.empty() && occasions.problem.empty() &&
                    options.empty()};

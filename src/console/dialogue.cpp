@@ -14,6 +14,7 @@
 #include "mplus_sections.h"
 #include "path_diagram.h"
 #include "piece_writer.h"
+#include "request.h"
 #include "script.h"
 #include "script_size.h"
 
@@ -145,28 +146,7 @@ int Dialogue::usage_error(const std::string& problem) {
 }
 
 std::string Dialogue::given_problem(const DialogueSetup& s) {
-  if (s.script) {
-    FileName name = file_name_argument(*s.script, FileRole::kScript);
-    if (!name.problem.empty()) return name.problem;
-  }
-  if (s.model && !model_argument(*s.model))
-    return "wrong model '" + printable(*s.model) +
-           "': only univariate (uni, 0) and bivariate (bi, 1) can be accepted";
-  if (s.data) {
-    FileName name = file_name_argument(*s.data, FileRole::kData);
-    if (!name.problem.empty()) return name.problem;
-  }
-  if (s.occasions) {
-    if (std::string problem = occasions_field(*s.occasions).problem; !problem.empty())
-      return problem;
-  }
-  if (s.model) {
-    Model model = s.variant;
-    model.kind = *model_argument(*s.model);
-    if (std::string problem = model_problem(model); !problem.empty()) return problem;
-    if (s.occasions) return model_count_problem(model, occasions_field(*s.occasions).value);
-  }
-  return "";
+  return judge({s.script, s.model, s.data, s.occasions, s.variant}, Given::kArguments).first();
 }
 
 int Dialogue::run(const DialogueSetup& setup) {
