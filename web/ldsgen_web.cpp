@@ -320,14 +320,10 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_output_end() {
   json.key("error").string(r.error);
   if (r.error.empty()) {
     const ldsgen::Model& m = r.model;
-    const char* changes[] = {"dual", "proportional", "constant", "none"};
-    const char* couplings[] = {"both", "y-to-x", "x-to-y", "none"};
+    std::vector<std::string> options;
+    for (const auto& [name, value] : ldsgen::options_of(m)) options.push_back(name + "=" + value);
     json.key("bivariate").number(m.kind == ldsgen::ModelKind::Bivariate);
-    json.key("yName").string(m.y_name);
-    json.key("xName").string(m.x_name);
-    json.key("yChange").string(changes[static_cast<int>(m.y_change)]);
-    json.key("xChange").string(changes[static_cast<int>(m.x_change)]);
-    json.key("coupling").string(couplings[static_cast<int>(m.coupling)]);
+    json.key("options").strings(options);
     json.key("occasions").number(static_cast<std::uint64_t>(r.occasions));
     json.key("read").strings(r.read);
     json.key("values").strings(r.printed);

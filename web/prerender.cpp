@@ -1,12 +1,15 @@
 // The preview of the page's first answers, worked out when the page is built, so that the page
-// shows it as soon as it is read: the first lines, the counts and the diagram, as JSON.
+// shows it as soon as it is read: the first lines, the counts and the diagram, as JSON; and the
+// fields of the model options, from the core's table of them.
 // Usage: node ldsgen_prerender.js MODEL DATA OCCASIONS   (run by web/bundle.js)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "json.h"
 #include "model.h"
+#include "model_options.h"
 #include "path_diagram.h"
 #include "piece_writer.h"
 #include "script.h"
@@ -21,6 +24,35 @@ class Keep : public ldsgen::Sink {
     return true;
   }
 };
+
+// The fields as a JSON list, in the table's order.
+std::string fields() {
+  std::string list = "[";
+  for (const ldsgen::ModelOption& o : ldsgen::model_options()) {
+    const ldsgen::PageField& f = o.page;
+    if (!f.id) continue;
+    std::vector<std::string> values, texts;
+    for (const ldsgen::Choice& c : f.choices) {
+      values.emplace_back(c.value);
+      texts.emplace_back(c.text);
+    }
+    ldsgen::Json field;
+    field.key("option").string(o.name);
+    field.key("id").string(f.id);
+    field.key("label").string(f.label);
+    field.key("value").string(f.value);
+    field.key("most").number(static_cast<std::uint64_t>(f.most));
+    field.key("hint").string(f.hint);
+    field.key("placeholder").string(f.placeholder);
+    field.key("eachWord").number(f.each_word);
+    field.key("trimmed").number(f.trimmed);
+    field.key("choices").strings(values);
+    field.key("texts").strings(texts);
+    list += list.size() > 1 ? "," : "";
+    list += field.done();
+  }
+  return list + "]";
+}
 
 }  // namespace
 
@@ -41,6 +73,8 @@ int main(int argc, char** argv) {
   json.key("lines").number(lines);
   json.key("bytes").number(keep.text.size());
   json.key("svg").string(ldsgen::path_diagram(keep.text));
+  const std::string list = fields();
+  json.key("fields").raw(list.c_str());
   std::puts(json.done());
   return 0;
 }

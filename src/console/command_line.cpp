@@ -54,7 +54,7 @@ void take(CommandLine* line, const Option& option, const std::string& value) {
   } else {
     // A model option given again replaces its value, but for starting values, which add up.
     auto& given = line->model_options;
-    const bool adds = std::string_view(option.name) == "start";
+    const bool adds = model_option(option.name)->repeatable;
     const auto earlier = std::find_if(given.begin(), given.end(),
                                       [&](const auto& g) { return g.first == option.name; });
     if (!adds && earlier != given.end()) given.erase(earlier);

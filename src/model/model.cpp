@@ -34,22 +34,32 @@ bool has_final_pairs(const Model& m, std::int64_t n) {
   return y.first < y.last || x.first < x.last || (y.first <= y.last && x.first <= x.last);
 }
 
-namespace {}  // namespace
+namespace {
+
+// In the order of the enums.
+const char* const kChangeWords[] = {"dual", "proportional", "constant", "none"};
+const char* const kCouplingWords[] = {"both", "y-to-x", "x-to-y", "none"};
+
+}  // namespace
 
 std::optional<Change> change_argument(std::string_view word) {
-  if (word == "dual") return Change::Dual;
-  if (word == "proportional") return Change::Proportional;
-  if (word == "constant") return Change::Constant;
-  if (word == "none") return Change::None;
+  for (int k = 0; k < 4; ++k)
+    if (word == kChangeWords[k]) return static_cast<Change>(k);
   return std::nullopt;
 }
 
 std::optional<Coupling> coupling_argument(std::string_view word) {
-  if (word == "both") return Coupling::Both;
-  if (word == "y-to-x") return Coupling::YToX;
-  if (word == "x-to-y") return Coupling::XToY;
-  if (word == "none") return Coupling::None;
+  for (int k = 0; k < 4; ++k)
+    if (word == kCouplingWords[k]) return static_cast<Coupling>(k);
   return std::nullopt;
+}
+
+const char* change_word(Change change) {
+  return kChangeWords[static_cast<int>(change)];
+}
+
+const char* coupling_word(Coupling coupling) {
+  return kCouplingWords[static_cast<int>(coupling)];
 }
 
 namespace {

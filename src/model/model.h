@@ -80,6 +80,8 @@ bool has_final_pairs(const Model& model, std::int64_t occasions);
 /// Names for the change kinds and couplings, as options and the page spell them.
 std::optional<Change> change_argument(std::string_view word);
 std::optional<Coupling> coupling_argument(std::string_view word);
+const char* change_word(Change change);
+const char* coupling_word(Coupling coupling);
 
 /// Whether a text is a decimal number as starting values and missing-value codes are written:
 /// a sign, digits, a point.

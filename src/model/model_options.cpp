@@ -66,10 +66,55 @@ std::string set_missing(Model* m, std::string_view, std::string_view value) {
   return "";
 }
 
-const ModelOption* find(std::string_view name) {
-  for (const ModelOption& o : model_options())
-    if (name == o.name) return &o;
-  return nullptr;
+std::string y_name(const Model& m) {
+  return m.y_name;
+}
+std::string x_name(const Model& m) {
+  return m.x_name;
+}
+std::string y_change(const Model& m) {
+  return change_word(m.y_change);
+}
+std::string x_change(const Model& m) {
+  return change_word(m.x_change);
+}
+std::string coupling(const Model& m) {
+  return coupling_word(m.coupling);
+}
+
+const std::vector<Choice> kChanges = {
+    {change_word(Change::Dual), "Dual: a constant slope and proportional change"},
+    {change_word(Change::Proportional), "Proportional change only"},
+    {change_word(Change::Constant), "Constant change only (a slope)"},
+    {change_word(Change::None), "No change"},
+};
+
+PageField field(const char* id, const char* label, const char* value, int most,
+                const char* hint = "", const char* placeholder = "") {
+  PageField f;
+  f.id = id;
+  f.label = label;
+  f.value = value;
+  f.most = most;
+  f.hint = hint;
+  f.placeholder = placeholder;
+  return f;
+}
+
+PageField list(const char* id, const char* label, std::vector<Choice> choices) {
+  PageField f = field(id, label, choices.front().value, 0);
+  f.choices = std::move(choices);
+  return f;
+}
+
+PageField trimmed(PageField f) {
+  f.trimmed = true;
+  return f;
+}
+
+PageField each_word(PageField f) {
+  f.each_word = true;
+  return f;
 }
 
 }  // namespace
@@ -82,22 +127,57 @@ const std::vector<ModelOption>& model_options() {
         "STEM0, sSTEM (default y)"},
        false,
        false,
-       set_name},
-      {"x-name", "STEM", {"the same for the second variable (default x)"}, false, false, set_name},
+       set_name,
+       y_name,
+       field("y-name", "Name of the first variable", "y", 64,
+             "Its names in the script: y1 … yN, ly1 …, dy1 …, y0 and sy. Letters, digits and _, "
+             "starting with a letter and not ending in a digit.")},
+      {"x-name",
+       "STEM",
+       {"the same for the second variable (default x)"},
+       false,
+       false,
+       set_name,
+       x_name,
+       field("x-name", "Name of the second variable (bivariate)", "x", 64)},
       {"change",
        "KIND",
        {"dual, proportional, constant or none, for both variables"},
        false,
        false,
-       set_change},
-      {"y-change", "KIND", {"the same for the first variable alone"}, false, false, set_change},
-      {"x-change", "KIND", {"the same for the second variable alone"}, false, false, set_change},
+       set_change,
+       nullptr,
+       PageField()},
+      {"y-change",
+       "KIND",
+       {"the same for the first variable alone"},
+       false,
+       false,
+       set_change,
+       y_change,
+       list("y-change", "Change of the first variable", kChanges)},
+      {"x-change",
+       "KIND",
+       {"the same for the second variable alone"},
+       false,
+       false,
+       set_change,
+       x_change,
+       list("x-change", "Change of the second variable (bivariate)", kChanges)},
       {"coupling",
        "WHICH",
        {"both, y-to-x, x-to-y or none (bivariate)"},
        false,
        false,
-       set_coupling},
+       set_coupling,
+       coupling,
+       list("coupling", "Coupling (bivariate)",
+            {{coupling_word(Coupling::Both), "Both ways"},
+             {coupling_word(Coupling::YToX),
+              "From the first variable's level to the second's change"},
+             {coupling_word(Coupling::XToY),
+              "From the second variable's level to the first's change"},
+             {coupling_word(Coupling::None), "None"}})},
       {"start",
        "LABEL=VALUE",
        {"a starting value for every statement with that label",
@@ -105,27 +185,60 @@ const std::vector<ModelOption>& model_options() {
         "initial level's or slope's mean or variance (mean-y0=20,", "var-sy=1)"},
        false,
        true,
-       set_start},
+       set_start,
+       nullptr,
+       each_word(field("starts", "Starting values", "", 1024,
+                       "LABEL=VALUE, separated by blanks: the value goes after the * of every "
+                       "statement with that label.",
+                       "1=-0.2 3=0.1"))},
       {"columns",
        "LIST",
        {"every column of the file in order, the model's among them",
         "(\"id y1 y2 y3 age\"): NAMES lists them, USEVARIABLE the model's"},
        true,
        false,
-       set_columns},
-      {"id", "NAME", {"the column that identifies a case (IDVARIABLE)"}, true, false, set_id},
+       set_columns,
+       nullptr,
+       trimmed(field("columns", "Columns of the data file", "", 4096,
+                     "Every column of the file in order, the model's among them; empty when the "
+                     "file holds just the model's. \"Check your data file\" fills it.",
+                     "id y1 y2 y3 age"))},
+      {"id",
+       "NAME",
+       {"the column that identifies a case (IDVARIABLE)"},
+       true,
+       false,
+       set_id,
+       nullptr,
+       trimmed(field("id-column", "ID column", "", 64))},
       {"missing",
        "CODE",
        {"how the file marks a missing value: . (default), * or a", "number such as -999"},
        true,
        false,
-       set_missing},
+       set_missing,
+       nullptr,
+       trimmed(field("missing", "Missing-value code", ".", 32,
+                     "How the file marks a missing value: ., * or a number such as -999."))},
   };
   return options;
 }
 
+const ModelOption* model_option(std::string_view name) {
+  for (const ModelOption& o : model_options())
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> options_of(const Model& model) {
+  std::vector<std::pair<std::string, std::string>> given;
+  for (const ModelOption& o : model_options())
+    if (o.of) given.emplace_back(o.name, o.of(model));
+  return given;
+}
+
 std::string set_model_option(Model* model, std::string_view name, std::string_view value) {
-  const ModelOption* option = find(name);
+  const ModelOption* option = model_option(name);
   if (!option) return "no model option '" + std::string(name) + "'";
   return option->set(model, name, value);
 }

@@ -5,11 +5,34 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model.h"
 
 namespace ldsgen {
+
+/// One of the choices of a page's list.
+struct Choice {
+  const char* value;
+  const char* text;
+};
+
+/// How the page asks for an option: a field with its label, first value and hint, or a list of
+/// choices.
+struct PageField {
+  const char* id = nullptr;  // none: the page has no field for the option
+  const char* label = "";
+  const char* value = "";  // what the field holds at first, the option's usual value
+  int most = 0;            // the most characters it takes
+  const char* hint = "";
+  const char* placeholder = "";
+  std::vector<Choice> choices;  // a list of these when not empty
+  /// Each word of the field is one option (starting values); the field is trimmed first.
+  bool each_word = false;
+  /// Blanks around the value are not part of it.
+  bool trimmed = false;
+};
 
 struct ModelOption {
   const char* name;
@@ -23,10 +46,20 @@ struct ModelOption {
   bool repeatable;
   /// Sets the model from the option's value. Why the value is refused; empty when it is taken.
   std::string (*set)(Model* model, std::string_view name, std::string_view value);
+  /// The option's value in a model, for the options that say what the model is (names, change,
+  /// coupling), which a model read from an output gives back; null for the others.
+  std::string (*of)(const Model& model);
+  PageField page;
 };
 
 /// Every model option, in the order --help lists them.
 const std::vector<ModelOption>& model_options();
+
+/// The option of that name; null when there is none.
+const ModelOption* model_option(std::string_view name);
+
+/// The options a model gives back (see ModelOption::of), NAME and VALUE.
+std::vector<std::pair<std::string, std::string>> options_of(const Model& model);
 
 /// Sets one of the model's options by its name. Why the value is refused; empty when it is
 /// taken.

@@ -137,6 +137,41 @@ TEST(Model, OptionsAreSetByName) {
   EXPECT_EQ(set_model_option(&m, "y-name", "9"), "the name '9' does not start with a letter");
 }
 
+// The page's fields are made from the table: every choice they offer and every value they hold at
+// first must be one the option takes, or the page would refuse its own first answers.
+TEST(Model, ThePagesFieldsOfferOnlyValuesTheOptionsTake) {
+  for (const ModelOption& o : model_options()) {
+    if (!o.page.id) continue;
+    SCOPED_TRACE(o.name);
+    for (const Choice& c : o.page.choices) {
+      Model m(ModelKind::Bivariate);
+      EXPECT_EQ(o.set(&m, o.name, c.value), "") << c.value;
+    }
+    Model m(ModelKind::Bivariate);
+    if (*o.page.value) {
+      EXPECT_EQ(o.set(&m, o.name, o.page.value), "");
+    }
+  }
+}
+
+// An output's model comes back to the page as options, which must set the same model again.
+TEST(Model, AModelsOptionsSetTheSameModel) {
+  Model m(ModelKind::Bivariate);
+  for (const auto& [name, value] : {std::pair{"y-name", "anx"},
+                                    {"x-name", "dep"},
+                                    {"y-change", "proportional"},
+                                    {"x-change", "none"},
+                                    {"coupling", "x-to-y"}})
+    ASSERT_EQ(set_model_option(&m, name, value), "");
+  Model again(ModelKind::Bivariate);
+  EXPECT_EQ(set_model_options(&again, options_of(m)), "");
+  EXPECT_EQ(options_of(again), options_of(m));
+  EXPECT_EQ(again.y_name, "anx");
+  EXPECT_EQ(again.x_change, Change::None);
+  EXPECT_EQ(again.coupling, Coupling::XToY);
+  EXPECT_EQ(options_of(Model(ModelKind::Univariate)).size(), 5u);
+}
+
 TEST(Model, StartingValuesGoAfterTheStarOfEveryStatementWithTheLabel) {
   Model m(ModelKind::Bivariate);
   for (const char* start : {"1=-0.2", "3=0.1", "6=2", "7=.3"}) ASSERT_EQ(add_start(&m, start), "");
