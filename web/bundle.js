@@ -2,18 +2,20 @@
 // worker from a blob (a page opened from a folder may not load a worker from a file), and
 // starts the first worker.
 // Also puts the preview of the page's first answers into the page, worked out now by the core
-// (PRERENDER), so that the page shows it as soon as it is read, as a static page would.
+// (PRERENDER), so that the page shows it as soon as it is read, as a static page would, and the
+// fields of the model options from the core's table of them.
 // The page's own scripts go without their comment lines and indentation: the page is weighed in
 // bytes. (They hold no text that spans lines, which this would change.)
-// Usage: node bundle.js LOADER WORKER OUT PRERENDER PAGE PAGE_OUT APP APP_OUT
+// The page's own script is its files (web/page/) joined in the order given, as one script.
+// Usage: node bundle.js LOADER WORKER OUT PRERENDER PAGE PAGE_OUT APP_OUT APP...
 'use strict';
 const fs = require('fs');
 const { execFileSync } = require('child_process');
 const zlib = require('zlib');
-const [loader, worker, out, prerender, page, pageOut, app, appOut] = process.argv.slice(2);
+const [loader, worker, out, prerender, page, pageOut, appOut, ...app] = process.argv.slice(2);
 const lean = (file) => fs.readFileSync(file, 'utf8').split('\n').map((line) => line.trim())
     .filter((line) => line !== '' && !line.startsWith('//')).join('\n') + '\n';
-fs.writeFileSync(appOut, lean(app));
+fs.writeFileSync(appOut, app.map(lean).join(''));
 // The WebAssembly beside the loader goes in compressed, as base64 text: the worker inflates it
 // with the browser's own DecompressionStream. A third of the bytes of the base64 of it raw.
 const wasm = fs.readFileSync(loader.replace(/\.js$/, '.wasm'));
@@ -34,12 +36,32 @@ const model = html.match(/name="model" value="(\d)" checked/)[1];
 const preview = JSON.parse(execFileSync(process.execPath,
                                         [prerender, model, value('data'), value('occasions')]));
 const escape = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+const quoted = (t) => escape(t).replace(/"/g, '&quot;');
+// The model options' fields, from the core's table of them: a text field or a list of choices
+// with a label and a hint. The page's script finds them by the option's name (data-option) and
+// gives an option only where its field holds something else than the usual value (data-usual).
+const optionField = (f) => {
+  const described = (f.hint ? `${f.id}-hint ` : '') + 'options-problem';
+  const shared = `id="${f.id}" aria-describedby="${described}" data-option="${f.option}" ` +
+                 `data-usual="${quoted(f.value)}"` + (f.trimmed ? ' data-trimmed' : '') +
+                 (f.eachWord ? ' data-each-word' : '');
+  const control = f.choices.length > 0
+      ? `<select ${shared}>\n` + f.choices.map((c, i) =>
+          `  <option value="${quoted(c)}">${escape(f.texts[i])}</option>\n`).join('') + '</select>'
+      : `<input ${shared} value="${quoted(f.value)}" maxlength="${f.most}" autocomplete="off" ` +
+        'spellcheck="false"' + (f.placeholder ? ` placeholder="${quoted(f.placeholder)}"` : '') +
+        '>';
+  return `<div class="field">\n<label for="${f.id}">${escape(f.label)}</label>\n${control}\n` +
+         (f.hint ? `<p class="hint" id="${f.id}-hint">${escape(f.hint)}</p>\n` : '') + '</div>\n';
+};
 const shown = preview.head.split('\n').length - 1;
 if (shown > 300) throw new Error('the first answers make a script longer than the preview shows');
 html = html.replace('aria-label="Script preview" elementtiming="ldsgen-preview"></pre>',
                     'aria-label="Script preview" elementtiming="ldsgen-preview" ' +
                     `data-lines="${preview.lines}" ` +
                     `data-bytes="${preview.bytes}">${escape(preview.head)}</pre>`)
+           .replace("<!-- the model options' fields, made from the core's table of them -->\n",
+                    () => preview.fields.map(optionField).join(''))
            .replace('<p id="more" class="more"></p>',
                     `<p id="more" class="more">All ${shown} lines.</p>`)
            .replace('aria-label="Path diagram, scrollable"></div>',

@@ -23,16 +23,20 @@ target_link_options(ldsgen_prerender PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
 
 set(site ${CMAKE_BINARY_DIR}/site)
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
+# The page's script, by concern, in the order it runs as one script (site/app.js).
+set(page_scripts answers workers preview saving data_table dynamics start)
+list(TRANSFORM page_scripts PREPEND ${web}/page/)
+list(TRANSFORM page_scripts APPEND .js)
 set(zip_name ldsgen-${PROJECT_VERSION}-web)
 add_custom_command(
   OUTPUT ${site}/index.html ${site}/worker-source.js ${site}/app.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
   COMMAND ${LDSGEN_NODE} ${web}/bundle.js $<TARGET_FILE:ldsgen_web> ${web}/worker.js
           ${site}/worker-source.js $<TARGET_FILE:ldsgen_prerender> ${web}/index.html
-          ${site}/index.html ${web}/app.js ${site}/app.js
+          ${site}/index.html ${site}/app.js ${page_scripts}
   COMMAND ${CMAKE_COMMAND} -E copy ${web}/style.css ${site}
   DEPENDS ldsgen_web ldsgen_prerender ${web}/bundle.js ${web}/worker.js ${web}/index.html
-          ${web}/style.css ${web}/app.js
+          ${web}/style.css ${page_scripts}
   COMMENT "Putting the page together in ${site}")
 # The same page as one file, for a USB stick or an e-mail; the packages carry it too.
 add_custom_command(
