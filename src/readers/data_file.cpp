@@ -23,7 +23,7 @@ bool is_number(std::string_view s) {
   return number_text(s);
 }
 
-double number(std::string_view s) {
+double value_of(std::string_view s) {
   double v = 0;
   read_number(s, &v);
   return v;
@@ -70,7 +70,7 @@ std::vector<std::string> header_names(std::string_view line) {
 constexpr double kCodes[] = {-99999, -9999, -999, -99, 99, 999, 9999, 99999};
 
 // A value as a warning quotes it: its first 20 bytes at most, cut between whole characters.
-std::string quoted(std::string_view value) {
+std::string shortened(std::string_view value) {
   constexpr std::size_t kLongest = 20;
   if (value.size() <= kLongest) return std::string(value);
   std::size_t end = kLongest;
@@ -78,7 +78,7 @@ std::string quoted(std::string_view value) {
   return std::string(value.substr(0, end)) + "...";
 }
 
-std::string count(std::size_t n, const char* one, const char* many) {
+std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -103,7 +103,7 @@ class Checker {
  private:
   bool missing(std::string_view value) const {
     return value == model_.missing ||
-           (numeric_mark_ && is_number(value) && number(value) == number(model_.missing));
+           (numeric_mark_ && is_number(value) && value_of(value) == value_of(model_.missing));
   }
   void header_warning(const std::vector<std::string_view>& values);
   void code_warnings();
@@ -149,7 +149,7 @@ void Checker::line(std::size_t at, std::string_view text) {
       double x = 0;
       if (read_number(v, &x)) columns_[k].push_back(x);
     } else if (odd_.count++ == 0) {
-      odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + quoted(v) + "'"};
+      odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + shortened(v) + "'"};
     }
   }
 }
@@ -157,7 +157,7 @@ void Checker::line(std::size_t at, std::string_view text) {
 void Checker::header_warning(const std::vector<std::string_view>& values) {
   std::string names;
   for (std::size_t k = 0; k < values.size() && k < 4; ++k)
-    names += (k > 0 ? " " : "") + quoted(values[k]);
+    names += (k > 0 ? " " : "") + shortened(values[k]);
   if (values.size() > 4) names += " ...";
   sample_.warnings.push_back("line 1 holds names, not numbers (" + names +
                              "): a header line, which Mplus would read as data; remove it");
@@ -193,7 +193,7 @@ void Checker::code_warnings() {
       most = total;
       sample_.missing_code = text;
     }
-    sample_.warnings.push_back(text + " appears " + count(total, "time", "times") + " in column" +
+    sample_.warnings.push_back(text + " appears " + counted(total, "time", "times") + " in column" +
                                (in.size() > 1 ? "s " : " ") + in_words(in) +
                                ", far from the other values: a missing-value code? Mplus "
                                "takes it as a value unless the script names it as the code");
@@ -204,28 +204,29 @@ DataSample Checker::done() {
   if (lines_ > 0 && ragged_ == 0 && sample_.columns != names_) {
     sample_.warnings.push_back(
         (lines_ == 1 ? "the line of data has "
-                     : "every line of data read (" + count(lines_, "line", "lines") + ") has ") +
-        count(sample_.columns, "value", "values") + ", but the script names " +
+                     : "every line of data read (" + counted(lines_, "line", "lines") + ") has ") +
+        counted(sample_.columns, "value", "values") + ", but the script names " +
         std::to_string(names_) + ": Mplus reads " + std::to_string(names_) +
         " values a case, so the cases shift and the results are wrong; name every column of the "
         "file, the model's among them");
   } else if (ragged_ > 0) {
     if (sample_.columns != names_) {
       sample_.warnings.push_back("line " + std::to_string(first_line_) + " has " +
-                                 count(sample_.columns, "value", "values") +
+                                 counted(sample_.columns, "value", "values") +
                                  ", but the script names " + std::to_string(names_));
     }
     sample_.warnings.push_back(
-        "line " + std::to_string(ragged_line_) + " has " + count(ragged_count_, "value", "values") +
-        " where line " + std::to_string(first_line_) + " has " + std::to_string(sample_.columns) +
-        " (" + count(ragged_, "line differs", "lines differ") +
+        "line " + std::to_string(ragged_line_) + " has " +
+        counted(ragged_count_, "value", "values") + " where line " + std::to_string(first_line_) +
+        " has " + std::to_string(sample_.columns) + " (" +
+        counted(ragged_, "line differs", "lines differ") +
         "): Mplus reads values, not lines, so every case after it is shifted");
   }
   if (odd_.count > 0) {
     sample_.warnings.push_back(
         "line " + std::to_string(odd_.line) + ", value " + std::to_string(odd_.value) + " is " +
         odd_.text + ": neither a number nor the missing mark '" + model_.missing + "' (" +
-        count(odd_.count, "such value", "such values") + "); Mplus can't read it");
+        counted(odd_.count, "such value", "such values") + "); Mplus can't read it");
   }
   code_warnings();
   return std::move(sample_);

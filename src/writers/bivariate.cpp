@@ -39,8 +39,7 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_coupling(w, model, true, n);
   write_coupling(w, model, false, n);
   write_final_covariances(w, model, n);
-  w.line("[", factor_list(model, ParameterKind::Mean), "];");
-  w.line(factor_list(model, ParameterKind::Variance), ";");
+  write_factor_moments(w, model);
   w.line("!Set all residuals to be equal");
   const std::vector<Parameter> table = parameters(model);
   const Parameter &y_residual = parameter(table, Labelled::ResidualY),

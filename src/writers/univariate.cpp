@@ -58,6 +58,9 @@ void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t n
   });
 }
 
+namespace {
+
+// The initial levels, then the slopes, each with the starting value of its mean or variance.
 std::string factor_list(const Model& model, ParameterKind kind) {
   const std::vector<Parameter> table = parameters(model);
   std::string list;
@@ -67,11 +70,17 @@ std::string factor_list(const Model& model, ParameterKind kind) {
   return list;
 }
 
+}  // namespace
+
+void write_factor_moments(ScriptWriter& w, const Model& model) {
+  w.line("[", factor_list(model, ParameterKind::Mean), "];");
+  w.line(factor_list(model, ParameterKind::Variance), ";");
+}
+
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
   write_change_block(w, model, false, occasions);
   write_final_covariances(w, model, occasions);
-  w.line("[", factor_list(model, ParameterKind::Mean), "];");
-  w.line(factor_list(model, ParameterKind::Variance), ";");
+  write_factor_moments(w, model);
   w.line("!Set all residuals to be equal");
   const std::vector<Parameter> table = parameters(model);
   const Parameter& residual = parameter(table, Labelled::ResidualY);

@@ -20,9 +20,9 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
 /// would otherwise free.
 void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t occasions);
 
-/// The initial levels, then the slopes there are, each with the starting value of its mean or
-/// variance (`kind` Mean or Variance) after a *, where one was given: "y0*20 x0 sy".
-std::string factor_list(const Model& model, ParameterKind kind);
+/// The free means, then the free variances, of the initial levels and the slopes there are, each
+/// with its starting value after a *, where one was given: "[y0*20 x0 sy];".
+void write_factor_moments(ScriptWriter& w, const Model& model);
 
 /// The MODEL body of the univariate model: the change block of y, then its free initial level
 /// and slope and its equal residual variances.
