@@ -9,6 +9,7 @@
 
 #include "dialogue.h"
 #include "model_options.h"
+#include "script.h"
 
 namespace ldsgen::testing {
 
@@ -154,6 +155,14 @@ bool meets(const Segment& s, const Box& b) {
     }
   }
   return t0 <= t1;
+}
+
+std::string script_of(const Model& model, std::int64_t occasions) {
+  StringSink sink;
+  ScriptWriter w(sink);
+  write_script(w, model, "d.dat", occasions);
+  w.flush();
+  return sink.str();
 }
 
 Model with_options(std::initializer_list<std::pair<const char*, const char*>> options,

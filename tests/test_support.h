@@ -97,6 +97,9 @@ std::string golden(const std::string& name);
 std::vector<std::string> lines(const std::string& text);
 
 /// A model of this kind with these options set, as the command line and the page set them.
+/// The whole Mplus script of a model, data file d.dat.
+std::string script_of(const Model& model, std::int64_t occasions);
+
 Model with_options(std::initializer_list<std::pair<const char*, const char*>> options,
                    ModelKind kind = ModelKind::Univariate);
 

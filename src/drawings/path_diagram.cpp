@@ -234,6 +234,10 @@ class Namer {
       auto [it, added] = by_label_.emplace(p.param.label, m);
       m = it->second;
       m.symbol += " (" + p.param.label + ")";
+    } else if (p.kind == Path::kVariance && p.to.role == 'o') {
+      // A residual variance without its label is free at its occasion: a name of its own.
+      m.symbol += std::to_string(p.to.occasion);
+      m.text += " at occasion " + std::to_string(p.to.occasion);
     }
     if (named_.insert(m.symbol).second) legend_.push_back(m);
     return {m.symbol, "free"};

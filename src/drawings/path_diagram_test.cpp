@@ -17,14 +17,6 @@ std::string script(int model, int n) {
   return run("s " + std::to_string(model) + " d " + std::to_string(n)).script;
 }
 
-std::string script_of(const Model& model, int n) {
-  StringSink sink;
-  ScriptWriter w(sink);
-  write_script(w, model, "d.dat", n);
-  w.flush();
-  return sink.str();
-}
-
 // Every variant: each change kind of y (and of x in the bivariate model), each coupling, with
 // one-letter stems and longer ones.
 std::vector<Model> variants() {
@@ -49,6 +41,11 @@ std::vector<Model> variants() {
   named.x_name = "dep";
   all.push_back(named);
   named.kind = ModelKind::Univariate;
+  all.push_back(named);
+  // Residual variances free at each occasion: a name each, beside the same loops.
+  named.residuals = Residuals::Free;
+  all.push_back(named);
+  named.kind = ModelKind::Bivariate;
   all.push_back(named);
   return all;
 }

@@ -39,6 +39,7 @@ namespace {
 // In the order of the enums.
 const char* const kChangeWords[] = {"dual", "proportional", "constant", "none"};
 const char* const kCouplingWords[] = {"both", "y-to-x", "x-to-y", "none"};
+const char* const kResidualsWords[] = {"equal", "free"};
 
 }  // namespace
 
@@ -54,12 +55,22 @@ std::optional<Coupling> coupling_argument(std::string_view word) {
   return std::nullopt;
 }
 
+std::optional<Residuals> residuals_argument(std::string_view word) {
+  for (int k = 0; k < 2; ++k)
+    if (word == kResidualsWords[k]) return static_cast<Residuals>(k);
+  return std::nullopt;
+}
+
 const char* change_word(Change change) {
   return kChangeWords[static_cast<int>(change)];
 }
 
 const char* coupling_word(Coupling coupling) {
   return kCouplingWords[static_cast<int>(coupling)];
+}
+
+const char* residuals_word(Residuals residuals) {
+  return kResidualsWords[static_cast<int>(residuals)];
 }
 
 namespace {

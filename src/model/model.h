@@ -25,6 +25,10 @@ enum class Change { Dual, Proportional, Constant, None };
 /// Which level predicts which variable's change in the bivariate model.
 enum class Coupling { Both, YToX, XToY, None };
 
+/// The residual variances of the observed variables: held equal over the occasions, or free at
+/// each.
+enum class Residuals { Equal, Free };
+
 /// The names of one variable's statements, all made from its stem: y1, ly1, dy1, y0 and sy.
 struct VariableNames {
   explicit VariableNames(std::string_view stem);
@@ -40,6 +44,7 @@ struct Model {
   std::string y_name = "y", x_name = "x";
   Change y_change = Change::Dual, x_change = Change::Dual;
   Coupling coupling = Coupling::Both;
+  Residuals residuals = Residuals::Equal;
   /// Starting values by equality label, as typed.
   std::map<int, std::string> starts;
   /// Starting values given by a label's name (beta_y, coupling-y-to-x), which the model's kind
@@ -80,8 +85,10 @@ bool has_final_pairs(const Model& model, std::int64_t occasions);
 /// Names for the change kinds and couplings, as options and the page spell them.
 std::optional<Change> change_argument(std::string_view word);
 std::optional<Coupling> coupling_argument(std::string_view word);
+std::optional<Residuals> residuals_argument(std::string_view word);
 const char* change_word(Change change);
 const char* coupling_word(Coupling coupling);
+const char* residuals_word(Residuals residuals);
 
 /// Whether a text is a decimal number as starting values and missing-value codes are written:
 /// a sign, digits, a point.

@@ -85,8 +85,10 @@ std::string model_problem(const Model& model) {
   return starts_problem(model);
 }
 
-std::int64_t free_parameters(const Model& m) {
-  return static_cast<std::int64_t>(parameters(m).size());
+std::int64_t free_parameters(const Model& m, std::int64_t occasions) {
+  std::int64_t count = 0;
+  for (const Parameter& p : parameters(m)) count += p.each_occasion ? occasions : 1;
+  return count;
 }
 
 // The rule was found from the rank of the Jacobian of the implied means and covariances with
@@ -129,7 +131,7 @@ std::vector<std::string> occasions_warnings(const Model& model, std::int32_t occ
     // Only a few occasions are ever too few, so the count of moments stays small.
     const std::int64_t variables = bivariate ? 2 * std::int64_t{occasions} : occasions;
     const std::int64_t moments = variables + variables * (variables + 1) / 2;
-    const std::string why = free_parameters(model) > moments
+    const std::string why = free_parameters(model, occasions) > moments
                                 ? ": it has more parameters than the data have means and "
                                   "covariances; "
                                 : "; ";

@@ -28,8 +28,9 @@ std::string starts_problem(const Model& model);
 /// Why the model as chosen can't be written (stems that clash, labels it lacks); empty if none.
 std::string model_problem(const Model& model);
 
-/// The free parameters of the model, those held equal by a label counted once.
-std::int64_t free_parameters(const Model& model);
+/// The free parameters of the model at that many occasions, those held equal by a label counted
+/// once.
+std::int64_t free_parameters(const Model& model, std::int64_t occasions);
 
 /// The fewest occasions at which the model is identified; none when no count identifies it.
 std::optional<std::int64_t> identified_from(const Model& model);

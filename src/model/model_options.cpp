@@ -28,6 +28,13 @@ std::string set_coupling(Model* m, std::string_view, std::string_view value) {
   return "";
 }
 
+std::string set_residuals(Model* m, std::string_view, std::string_view value) {
+  const std::optional<Residuals> residuals = residuals_argument(value);
+  if (!residuals) return "unknown residuals '" + std::string(value) + "': equal or free";
+  m->residuals = *residuals;
+  return "";
+}
+
 std::string set_start(Model* m, std::string_view, std::string_view value) {
   return add_start(m, value);
 }
@@ -178,6 +185,16 @@ const std::vector<ModelOption>& model_options() {
              {coupling_word(Coupling::XToY),
               "From the second variable's level to the first's change"},
              {coupling_word(Coupling::None), "None"}})},
+      {"residuals",
+       "KIND",
+       {"the residual variances: equal over the occasions (default) or", "free at each occasion"},
+       false,
+       false,
+       set_residuals,
+       nullptr,  // the output's dynamics do not take the residuals
+       list("residuals", "Residual variances",
+            {{residuals_word(Residuals::Equal), "Equal over the occasions"},
+             {residuals_word(Residuals::Free), "Free at each occasion"}})},
       {"start",
        "LABEL=VALUE",
        {"a starting value for every statement with that label",

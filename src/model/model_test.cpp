@@ -13,14 +13,6 @@
 namespace ldsgen::testing {
 namespace {
 
-std::string script(const Model& model, std::int64_t occasions) {
-  StringSink sink;
-  ScriptWriter w(sink);
-  write_script(w, model, "d.dat", occasions);
-  w.flush();
-  return sink.str();
-}
-
 TEST(Model, StemsThatCantNameAVariableAreRefused) {
   const struct {
     const char* stem;
@@ -175,7 +167,7 @@ TEST(Model, AModelsOptionsSetTheSameModel) {
 TEST(Model, StartingValuesGoAfterTheStarOfEveryStatementWithTheLabel) {
   Model m(ModelKind::Bivariate);
   for (const char* start : {"1=-0.2", "3=0.1", "6=2", "7=.3"}) ASSERT_EQ(add_start(&m, start), "");
-  const std::string text = script(m, 3);
+  const std::string text = script_of(m, 3);
   for (const char* line :
        {"\ndy1 on ly1 *-0.2 (1);\n", "\ndy2 on ly2 *-0.2 (1);\n", "\ndx2 on ly2*0.1(3);\n",
         "\ny3* (5);x3*2 (6);\n", "\ny1 with x1*.3 (7);\n", "\ndx1 on lx1 * (2);\n"})
@@ -191,7 +183,7 @@ TEST(Model, StartingValuesByNameAndForTheFactors) {
                             "mean-y0=20", "mean-x0=10", "mean-sy=3", "var-y0=15", "var-sy=1"})
     ASSERT_EQ(add_start(&m, start), "") << start;
   ASSERT_EQ(starts_problem(m), "");
-  const std::string text = script(m, 3);
+  const std::string text = script_of(m, 3);
   for (const char* line :
        {"\ndanx1 on lanx1 *-0.2 (1);\n", "\nddep1 on lanx1*0.1(3);\n", "\nanx1 with dep1*.3 (7);\n",
         "\n[anx0*20 dep0*10 sanx*3];\n", "\nanx0*15 dep0 sanx*1;\n"})
@@ -244,7 +236,7 @@ TEST(Model, CouplingsTakeTheirFormerRNames) {
     Model m = with_options({{"y-name", c.stem_y}, {"x-name", c.stem_x}}, ModelKind::Bivariate);
     for (const char* start : c.given) ASSERT_EQ(add_start(&m, start), "");
     ASSERT_EQ(starts_problem(m), "");
-    EXPECT_NE(script(m, 3).find(c.line), std::string::npos) << script(m, 3);
+    EXPECT_NE(script_of(m, 3).find(c.line), std::string::npos) << script_of(m, 3);
   }
   // A covariance of the initial levels and slopes is not a label, nor written with a value.
   Model m(ModelKind::Bivariate);
@@ -257,12 +249,12 @@ TEST(Model, ChosenNamesReplaceYAndXAndNothingElse) {
   Model named(ModelKind::Bivariate);
   named.y_name = "anx";
   named.x_name = "dep";
-  const std::string today = script(ModelKind::Bivariate, 5);
+  const std::string today = script_of(ModelKind::Bivariate, 5);
   const std::regex name(R"(\b([lds]?)([yx])([0-9]*)\b)");
   const std::string renamed = std::regex_replace(today, name, "$1<$2>$3");
   const std::string expected = std::regex_replace(
       std::regex_replace(renamed, std::regex("<y>"), "anx"), std::regex("<x>"), "dep");
-  EXPECT_EQ(script(named, 5), expected);
+  EXPECT_EQ(script_of(named, 5), expected);
   EXPECT_NE(expected.find("!coupling from anx to dep\n"), std::string::npos);
 }
 
@@ -289,7 +281,7 @@ TEST(Model, VariantsWriteOnlyTheirParts) {
     m.y_change = c.y;
     m.x_change = c.y == Change::None ? Change::Proportional : Change::Dual;
     m.coupling = c.coupling;
-    const std::string text = script(m, 3);
+    const std::string text = script_of(m, 3);
     SCOPED_TRACE(text);
     for (const char* s : c.has) EXPECT_NE(text.find(s), std::string::npos) << s;
     for (const char* s : c.lacks) EXPECT_EQ(text.find(s), std::string::npos) << s;

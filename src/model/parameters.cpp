@@ -56,7 +56,8 @@ Parameter labelled_row(const Model& m, Labelled l) {
               "",
               "",
               "",
-              true};
+              true,
+              false};
   switch (l) {
     case Labelled::BetaY:
     case Labelled::BetaX:
@@ -78,6 +79,7 @@ Parameter labelled_row(const Model& m, Labelled l) {
     case Labelled::ResidualX:
       p.kind = ParameterKind::Variance;
       p.to = p.from = {Role::Observed, own};
+      p.each_occasion = m.residuals == Residuals::Free;
       p.r_name = "resvar_" + a;
       p.symbol = "σ²" + a;
       p.meaning = "the residual variance of " + a;
@@ -97,7 +99,7 @@ Parameter labelled_row(const Model& m, Labelled l) {
 Parameter factor_row(const Model& m, ParameterKind kind, Term a, Term b) {
   const std::string ka = factor_key(a), kb = factor_key(b);
   const std::string sa = term_name(m, a), sb = term_name(m, b);
-  Parameter p{kind, a, b, 0, Labelled::BetaY, "", "", "", "", "", "", true};
+  Parameter p{kind, a, b, 0, Labelled::BetaY, "", "", "", "", "", "", true, false};
   switch (kind) {
     case ParameterKind::Mean:
       p.key = "mean-" + ka;

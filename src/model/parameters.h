@@ -68,11 +68,16 @@ struct Parameter {
   /// Whether --start may give it a value: not a covariance of initial levels and slopes, which
   /// the Mplus script does not state.
   bool startable;
+  /// A parameter the model frees at each occasion rather than holding it equal: the scripts
+  /// write it without its equality label, and it counts once an occasion. Its label's number
+  /// and names still give a starting value to every occasion's.
+  bool each_occasion;
 };
 
-/// The model's free parameters, those held equal by a label counted once: the initial levels'
-/// and slopes' means, the proportional changes and couplings in the order the page shows them,
-/// the variances and covariances, then the residuals.
+/// The model's free parameters, those held equal by a label counted once (and those free at each
+/// occasion once a row): the initial levels' and slopes' means, the proportional changes and
+/// couplings in the order the page shows them, the variances and covariances, then the
+/// residuals.
 std::vector<Parameter> parameters(const Model& model);
 
 /// The row of a labelled parameter; it must be one the model has.

@@ -38,8 +38,18 @@ TEST(Parameters, EachVariantHasItsRowsInThePagesOrder) {
     const Model& m = c.model;
     SCOPED_TRACE(c.rows);
     EXPECT_EQ(names(parameters(m)), c.rows);
-    EXPECT_EQ(free_parameters(m), static_cast<std::int64_t>(parameters(m).size()));
+    EXPECT_EQ(free_parameters(m, 5), static_cast<std::int64_t>(parameters(m).size()));
   }
+}
+
+// Free residual variances count once an occasion, counted by hand from the model: the univariate
+// dual model's 2 means, 2 variances and a covariance, its proportional change and 5 residual
+// variances; the bivariate's 4 means, 2 proportional changes, 2 couplings, 10 variances and
+// covariances, 4 + 4 residual variances and their covariance.
+TEST(Parameters, FreeResidualsCountOnceAnOccasion) {
+  EXPECT_EQ(free_parameters(with_options({{"residuals", "free"}}), 5), 11);
+  EXPECT_EQ(free_parameters(with_options({{"residuals", "free"}}, ModelKind::Bivariate), 4), 27);
+  EXPECT_EQ(free_parameters(with_options({{"residuals", "equal"}}, ModelKind::Bivariate), 4), 21);
 }
 
 // Every name of a row: the R name says which way a coupling goes, two stems longer than a

@@ -40,16 +40,15 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_coupling(w, model, false, n);
   write_final_covariances(w, model, n);
   write_factor_moments(w, model);
-  w.line("!Set all residuals to be equal");
+  w.line(residuals_comment(model));
   const std::vector<Parameter> table = parameters(model);
   const Parameter &y_residual = parameter(table, Labelled::ResidualY),
                   &x_residual = parameter(table, Labelled::ResidualX),
                   &covariance = parameter(table, Labelled::ResidualCov);
   const Name ry(y_residual.start), rx(x_residual.start), rc(covariance.start), ys(y.stem),
       xs(x.stem);
-  const Name ly(" (" + std::to_string(y_residual.label) + ");"),
-      lx(" (" + std::to_string(x_residual.label) + ");"),
-      lc(" (" + std::to_string(covariance.label) + ");");
+  const Name ly(statement_end(y_residual)), lx(statement_end(x_residual)),
+      lc(statement_end(covariance));
   for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, "*", ry, ly, xs, i, "*", rx, lx); });
   w.line("! Set the correlated residuals");
   for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, " with ", xs, i, "*", rc, lc); });

@@ -47,6 +47,25 @@ TEST(Bivariate, CouplingAndResidualsAtSmallCounts) {
   }
 }
 
+// Free residual variances lose their labels, and take the starting value of the labels they had;
+// the residual covariance keeps its label.
+TEST(Bivariate, FreeResidualsHaveNoLabel) {
+  Model m(ModelKind::Bivariate);
+  m.residuals = Residuals::Free;
+  m.starts[6] = "0.4";
+  EXPECT_EQ(tail(script_of(m, 2)).substr(tail(script_of(m, 2)).find("!Set the residuals")),
+            "!Set the residuals free at each occasion\n"
+            "y1*;x1*0.4;\n"
+            "y2*;x2*0.4;\n"
+            "! Set the correlated residuals\n"
+            "y1 with x1* (7);\n"
+            "y2 with x2* (7);\n");
+  Model u(ModelKind::Univariate);
+  u.residuals = Residuals::Free;
+  const std::string script = script_of(u, 3);
+  EXPECT_NE(script.find("free at each occasion\ny1*;\ny2*;\ny3*;\nOUTPUT:"), std::string::npos);
+}
+
 TEST(Bivariate, ChangeBlocksAreTheUnivariateOnes) {
   const std::string uni = model_body(run("s 0 d 7").script);
   const std::string y_block = uni.substr(0, uni.find("[y0 sy];"));

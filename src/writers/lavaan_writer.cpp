@@ -252,14 +252,19 @@ void write_factors(ScriptWriter& w, const Model& m) {
 
 void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {
   const bool bivariate = m.kind == ModelKind::Bivariate;
-  w.line("# Residual variances, held equal over the occasions");
+  const bool free = m.residuals == Residuals::Free;
+  w.line(free ? "# Residual variances, free at each occasion (each its own label)"
+              : "# Residual variances, held equal over the occasions");
   const std::vector<Parameter> table = parameters(m);
   for (Labelled which : {Labelled::ResidualY, Labelled::ResidualX}) {
     if (!has(m, which)) break;
     const Parameter& p = parameter(table, which);
     const std::string stem = term_name(m, p.to);
-    for_each_occasion(
-        w, 1, n, [&](Index i) { write_labelled(w, stem, i, " ~~ ", p.r_name, p.start, stem, i); });
+    for_each_occasion(w, 1, n, [&](Index i) {
+      // resvar_y1, resvar_y2, ...: a stem ends in no digit, so no two are one.
+      const std::string label = p.each_occasion ? p.r_name + std::to_string(i.value()) : p.r_name;
+      write_labelled(w, stem, i, " ~~ ", label, p.start, stem, i);
+    });
   }
   if (!bivariate) return;
   w.line("# Residual covariances of the two variables at each occasion, held equal");

@@ -92,5 +92,19 @@ TEST(LavaanWriter, StatesEveryParameterOfTheVariant) {
   EXPECT_FALSE(is_ldsgen_lavaan("library(lavaan)\n"));
 }
 
+// Free residual variances: a label of each occasion's own (a shared one would hold them equal),
+// each taking the starting value of the residuals' label; the covariance stays held equal.
+TEST(LavaanWriter, FreeResidualsHaveALabelEach) {
+  Model m(ModelKind::Bivariate);
+  m.residuals = Residuals::Free;
+  m.starts[5] = "0.5";
+  const std::string text = r_script(m, "d.dat", 3);
+  for (const char* line :
+       {"\ny1 ~~ resvar_y1*y1 + start(0.5)*y1\n", "\ny3 ~~ resvar_y3*y3 + start(0.5)*y3\n",
+        "\nx2 ~~ resvar_x2*x2\n", "\ny3 ~~ rescov_yx*x3\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("resvar_y*"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ldsgen::testing

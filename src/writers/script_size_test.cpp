@@ -64,6 +64,7 @@ TEST(ScriptSize, EqualsTheWrittenSizeOfEveryVariant) {
           m.y_name = "anx";
           m.x_name = "d_";
           m.starts[7] = "-0.25";
+          m.residuals = c == Coupling::YToX ? Residuals::Free : Residuals::Equal;
           for (std::int64_t n : counts) {
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " +
                          std::to_string(static_cast<int>(y)) + std::to_string(static_cast<int>(x)) +

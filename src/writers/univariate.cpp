@@ -77,15 +77,23 @@ void write_factor_moments(ScriptWriter& w, const Model& model) {
   w.line(factor_list(model, ParameterKind::Variance), ";");
 }
 
+const char* residuals_comment(const Model& model) {
+  return model.residuals == Residuals::Free ? "!Set the residuals free at each occasion"
+                                            : "!Set all residuals to be equal";
+}
+
+std::string statement_end(const Parameter& p) {
+  return p.each_occasion ? ";" : " (" + std::to_string(p.label) + ");";
+}
+
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
   write_change_block(w, model, false, occasions);
   write_final_covariances(w, model, occasions);
   write_factor_moments(w, model);
-  w.line("!Set all residuals to be equal");
+  w.line(residuals_comment(model));
   const std::vector<Parameter> table = parameters(model);
   const Parameter& residual = parameter(table, Labelled::ResidualY);
-  const Name stem(model.y_name), start(residual.start);
-  const Name label(" (" + std::to_string(residual.label) + ");");
+  const Name stem(model.y_name), start(residual.start), label(statement_end(residual));
   for_each_line(w, 1, occasions, [&](const Index& i) { w.line(stem, i, "*", start, label); });
 }
 

@@ -11,6 +11,7 @@ namespace ldsgen {
 class ScriptWriter;
 struct Model;
 enum class ParameterKind;
+struct Parameter;
 
 /// Levels, autoregression, difference scores, proportional change, slope, initial level and the
 /// fixed means and variances of one variable (x when `x`, else y).
@@ -23,6 +24,12 @@ void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t o
 /// The free means, then the free variances, of the initial levels and the slopes there are, each
 /// with its starting value after a *, where one was given: "[y0*20 x0 sy];".
 void write_factor_moments(ScriptWriter& w, const Model& model);
+
+/// The comment over the residual variances, as the model holds them: equal or free.
+const char* residuals_comment(const Model& model);
+/// What ends a residual's statement: its equality label, " (2);", or where it is free at each
+/// occasion just ";".
+std::string statement_end(const Parameter& p);
 
 /// The MODEL body of the univariate model: the change block of y, then its free initial level
 /// and slope and its equal residual variances.

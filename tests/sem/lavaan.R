@@ -44,6 +44,13 @@ for (i in seq_along(changes)) for (j in seq_along(couplings)) {
 }
 variants[[length(variants) + 1]] <- list(code = 1, options = c("--y-name=anx", "--x-name=dep",
                                                                "--start=1=-0.2", "--start=7=0.1"))
+# Residual variances free at each occasion, with the free parameters counted by hand: the
+# univariate model's 2 means, 3 variances and covariance, its proportional change and 5 residual
+# variances; the bivariate's 4 means, 2 proportional changes, 2 couplings, 10 variances and
+# covariances, 5 + 5 residual variances and their covariance.
+variants[[length(variants) + 1]] <- list(code = 0, options = "--residuals=free", npar = 11)
+variants[[length(variants) + 1]] <- list(code = 1, options = c("--residuals=free", "--start=5=0.5"),
+                                         npar = 29)
 
 for (v in variants) {
   name <- paste(c(if (v$code) "bivariate" else "univariate", v$options), collapse = " ")
@@ -63,7 +70,10 @@ for (v in variants) {
               both[1, 2], as.integer(both[2, 1]), as.integer(both[2, 2])))
   if (abs(both[1, 1] - both[1, 2]) > 1e-6 || both[2, 1] != both[2, 2] || both[3, 1] != both[3, 2])
     fail(name, ": the R script's fit differs from the Mplus script's")
+  if (!is.null(v$npar) && both[2, 1] != v$npar)
+    fail(name, ": lavaan counts", both[2, 1], "free parameters, not", v$npar, "as by hand")
 }
+
 
 # Starting values by a coupling's new and former R names, in the longest lines: lavaan must read
 # each as its label's start.
@@ -103,6 +113,20 @@ for (n in 4:5) {
   recover(0, simulate_univariate(n), univariate_truth)
   recover(1, simulate_bivariate(n), bivariate_truth)
 }
+
+# Residual variances free at each occasion, simulated unequal: each is recovered at its occasion,
+# by the R script and by the Mplus script through the converter.
+residuals <- c(0.3, 0.5, 0.8, 0.4, 1.2)
+scripts(0, simulate_univariate(5, residual = residuals), "--residuals=free")
+writeLines(gsub("\\* ?\\(", " (", readLines("s.inp")), "lavaan.inp")
+truth <- rbind(univariate_truth[univariate_truth$op != "~~" | univariate_truth$lhs != "y1", ],
+               do.call(rbind, lapply(1:5, function(i) {
+                 parameter(paste("residual variance at", i), paste0("y", i), "~~", paste0("y", i),
+                           residuals[i])
+               })))
+within_truth(fit_r_script(), truth, "free residuals:")
+within_truth(suppressWarnings(mplus2lavaan("lavaan.inp", run = TRUE)), truth, "free residuals:")
+cat("free residual variances: each occasion's recovered within 4 standard errors\n")
 
 # A data file as researchers have them: an ID column, a covariate the model does not use, and
 # -999 for a missing value. Mapped with --columns, --id and --missing, both scripts read it

@@ -16,13 +16,15 @@ parameter <- function(parameter, lhs, op, rhs, value) {
 # Each latent level is the one before plus its difference score: the person's slope plus
 # proportional change of the level.
 # Without a slope the slope is 0; without proportional change beta is 0.
-simulate_univariate <- function(occasions, slope = TRUE, beta = -0.2) {
+# The residual variance may be one for every occasion or one each.
+simulate_univariate <- function(occasions, slope = TRUE, beta = -0.2, residual = 0.5) {
   factors <- draw(c(10, 2), matrix(c(4, 0.6, 0.6, 1), 2))
   if (!slope) factors[, 2] <- 0
   ly <- matrix(0, persons, occasions)
   ly[, 1] <- factors[, 1]
   for (i in 1:(occasions - 1)) ly[, i + 1] <- ly[, i] + factors[, 2] + beta * ly[, i]
-  ly + matrix(rnorm(persons * occasions, sd = sqrt(0.5)), persons)
+  sd <- rep(sqrt(rep_len(residual, occasions)), each = persons)
+  ly + matrix(rnorm(persons * occasions, sd = sd), persons)
 }
 univariate_truth <- rbind(
   parameter("initial level mean", "y0", "~1", "", 10),
