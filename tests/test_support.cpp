@@ -157,6 +157,45 @@ bool meets(const Segment& s, const Box& b) {
   return t0 <= t1;
 }
 
+std::vector<Model> variants(bool all_parts) {
+  std::vector<Model> all;
+  const Change kinds[] = {Change::Dual, Change::Proportional, Change::Constant, Change::None};
+  for (Change y : kinds) {
+    Model u;
+    u.y_change = y;
+    all.push_back(u);
+    for (Change x : kinds) {
+      for (Coupling c : {Coupling::Both, Coupling::YToX, Coupling::XToY, Coupling::None}) {
+        Model m(ModelKind::Bivariate);
+        m.y_change = y;
+        m.x_change = x;
+        m.coupling = c;
+        all.push_back(m);
+      }
+    }
+  }
+  if (!all_parts) return all;
+  Model named(ModelKind::Bivariate);
+  named.y_name = "anxiet";
+  named.x_name = "dep";
+  all.push_back(named);
+  named.kind = ModelKind::Univariate;
+  all.push_back(named);
+  named.residuals = Residuals::Free;
+  all.push_back(named);
+  named.kind = ModelKind::Bivariate;
+  all.push_back(named);
+  return all;
+}
+
+std::string describe(const Model& m) {
+  return std::to_string(static_cast<int>(m.kind)) + " y" +
+         std::to_string(static_cast<int>(m.y_change)) + " x" +
+         std::to_string(static_cast<int>(m.x_change)) + " c" +
+         std::to_string(static_cast<int>(m.coupling)) + " r" +
+         std::to_string(static_cast<int>(m.residuals)) + " " + m.y_name + "/" + m.x_name;
+}
+
 std::string script_of(const Model& model, std::int64_t occasions) {
   StringSink sink;
   ScriptWriter w(sink);

@@ -97,6 +97,12 @@ std::string golden(const std::string& name);
 std::vector<std::string> lines(const std::string& text);
 
 /// A model of this kind with these options set, as the command line and the page set them.
+/// Every change kind of y (and of x in the bivariate model) with each coupling, then a few
+/// with longer stems and with free residuals (`all_parts` false: the first 68 alone).
+std::vector<Model> variants(bool all_parts = true);
+/// A variant in a few characters, for a failure's trace.
+std::string describe(const Model& model);
+
 /// The whole Mplus script of a model, data file d.dat.
 std::string script_of(const Model& model, std::int64_t occasions);
 

@@ -17,46 +17,6 @@ std::string script(int model, int n) {
   return run("s " + std::to_string(model) + " d " + std::to_string(n)).script;
 }
 
-// Every variant: each change kind of y (and of x in the bivariate model), each coupling, with
-// one-letter stems and longer ones.
-std::vector<Model> variants() {
-  std::vector<Model> all;
-  const Change kinds[] = {Change::Dual, Change::Proportional, Change::Constant, Change::None};
-  for (Change y : kinds) {
-    Model u;
-    u.y_change = y;
-    all.push_back(u);
-    for (Change x : kinds) {
-      for (Coupling c : {Coupling::Both, Coupling::YToX, Coupling::XToY, Coupling::None}) {
-        Model m(ModelKind::Bivariate);
-        m.y_change = y;
-        m.x_change = x;
-        m.coupling = c;
-        all.push_back(m);
-      }
-    }
-  }
-  Model named(ModelKind::Bivariate);
-  named.y_name = "anxiet";
-  named.x_name = "dep";
-  all.push_back(named);
-  named.kind = ModelKind::Univariate;
-  all.push_back(named);
-  // Residual variances free at each occasion: a name each, beside the same loops.
-  named.residuals = Residuals::Free;
-  all.push_back(named);
-  named.kind = ModelKind::Bivariate;
-  all.push_back(named);
-  return all;
-}
-
-std::string describe(const Model& m) {
-  return std::to_string(static_cast<int>(m.kind)) + " y" +
-         std::to_string(static_cast<int>(m.y_change)) + " x" +
-         std::to_string(static_cast<int>(m.x_change)) + " c" +
-         std::to_string(static_cast<int>(m.coupling)) + " " + m.y_name + "/" + m.x_name;
-}
-
 int count(const std::string& svg, const std::string& what) {
   int k = 0;
   for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++k;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "moments.h"
 #include "parameters.h"
 
 namespace ldsgen {
@@ -91,24 +92,35 @@ std::int64_t free_parameters(const Model& m, std::int64_t occasions) {
   return count;
 }
 
-// The rule was found from the rank of the Jacobian of the implied means and covariances with
-// respect to the free parameters, for every variant at 2 to 4 occasions (the SEM tests check it).
+// Identified at a count is identified at every larger one: more occasions add moments faster
+// than parameters. Past this many, a model not yet identified never is.
+constexpr std::int64_t kMostOccasionsTried = 6;
+
 std::optional<std::int64_t> identified_from(const Model& m) {
-  const bool bi = m.kind == ModelKind::Bivariate;
-  // A level that never changes adds the same to every difference score it is coupled to, as a
-  // slope does: the two can't be told apart at any count.
-  for (bool x : {false, true})
-    if (m.coupled_into(x) && !m.differences(!x) && m.slope(x)) return std::nullopt;
-  const int slopes = m.slope(false) + (bi && m.slope(true));
-  if (slopes == 0) return 2;
-  // One constant slope is found at 2 occasions when its variable's level predicts the other's
-  // change and nothing predicts its own.
-  if (bi && slopes == 1) {
-    const bool x = m.slope(true);
-    if (m.change(x) == Change::Constant && !m.coupled_into(x) && m.coupled_into(!x)) return 2;
-  }
-  return 3;
+  // The answer depends only on the parts of the model, not on its names or starting values;
+  // the page asks it at every key, the console once.
+  for (std::int64_t n = 1; n <= kMostOccasionsTried; ++n)
+    if (identified(m, n)) return n;
+  return std::nullopt;
 }
+
+namespace {
+
+// Why a model is identified at no count, where the reason is known: a level that never changes
+// adds the same to every difference score it is coupled to, as a slope does.
+std::string never_identified(const Model& model) {
+  for (bool x : {false, true}) {
+    if (model.coupled_into(x) && !model.differences(!x) && model.slope(x)) {
+      const std::string& from = x ? model.y_name : model.x_name;
+      const std::string& to = x ? model.x_name : model.y_name;
+      return ": the level of " + from + " never changes, so its coupling to the change of " + to +
+             " can't be told apart from the slope of " + to;
+    }
+  }
+  return "";
+}
+
+}  // namespace
 
 std::vector<std::string> occasions_warnings(const Model& model, std::int32_t occasions) {
   const bool bivariate = model.kind == ModelKind::Bivariate;
@@ -120,12 +132,8 @@ std::vector<std::string> occasions_warnings(const Model& model, std::int32_t occ
   const std::optional<std::int64_t> fewest = identified_from(model);
   const std::string count = std::to_string(occasions) + " occasions";
   if (!fewest) {
-    const bool into_x = model.coupled_into(true) && !model.differences(false);
-    const std::string& from = into_x ? model.y_name : model.x_name;
-    const std::string& to = into_x ? model.x_name : model.y_name;
-    warnings.push_back("the model is not identified with any number of occasions: the level of " +
-                       from + " never changes, so its coupling to the change of " + to +
-                       " can't be told apart from the slope of " + to);
+    warnings.push_back("the model is not identified with any number of occasions" +
+                       never_identified(model));
   } else if (occasions < *fewest) {
     const std::string needed = std::to_string(*fewest) + " or more occasions are needed";
     // Only a few occasions are ever too few, so the count of moments stays small.

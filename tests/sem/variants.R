@@ -16,25 +16,32 @@ variants <- rbind(
   data.frame(model = "uni", y = changes, x = NA, coupling = NA),
   expand.grid(model = "bi", y = changes, x = changes, coupling = couplings,
               stringsAsFactors = FALSE))
+variants$residuals <- "equal"
+# The same with residual variances free at each occasion.
+free <- variants
+free$residuals <- "free"
+variants <- rbind(variants, free)
 
 # The free parameters by the model's definition: the means, variances and covariances of the
 # initial levels and slopes; one proportional change per variable that has it; one coupling per
 # direction; the residual variance (and in the bivariate model both variances and their
-# covariance), each held equal over the occasions.
-expected_parameters <- function(v) {
+# covariance), each held equal over the occasions, or the variances free at each of n.
+expected_parameters <- function(v, n) {
   slope <- function(change) change %in% c("dual", "constant")
   proportional <- function(change) change %in% c("dual", "proportional")
+  residual <- if (v$residuals == "free") n else 1
   if (v$model == "uni") {
     factors <- 1 + slope(v$y)
-    return(factors + factors * (factors + 1) / 2 + proportional(v$y) + 1)
+    return(factors + factors * (factors + 1) / 2 + proportional(v$y) + residual)
   }
   factors <- 2 + slope(v$y) + slope(v$x)
   couplings <- switch(v$coupling, both = 2, "y-to-x" = 1, "x-to-y" = 1, none = 0)
-  factors + factors * (factors + 1) / 2 + proportional(v$y) + proportional(v$x) + couplings + 3
+  factors + factors * (factors + 1) / 2 + proportional(v$y) + proportional(v$x) + couplings +
+    2 * residual + 1
 }
 
 options_of <- function(v) {
-  o <- c("-m", v$model, paste0("--y-change=", v$y))
+  o <- c("-m", v$model, paste0("--y-change=", v$y), paste0("--residuals=", v$residuals))
   if (v$model == "bi") o <- c(o, paste0("--x-change=", v$x), paste0("--coupling=", v$coupling))
   o
 }
@@ -53,8 +60,9 @@ for (k in seq_len(nrow(variants))) {
   variables <- function(n) c(paste0("y", 1:n), if (v$model == "bi") paste0("x", 1:n))
   s <- script_of(v, 5)
   count <- free_parameters(s$model, variables(5))
-  if (count != expected_parameters(v))
-    fail(name, ": lavaan counts", count, "free parameters, the model has", expected_parameters(v))
+  if (count != expected_parameters(v, 5))
+    fail(name, ": lavaan counts", count, "free parameters, the model has",
+         expected_parameters(v, 5))
   identified <- sapply(2:4, function(n) {
     s <- script_of(v, n)
     r <- jacobian_rank(s$model, variables(n))
@@ -64,7 +72,7 @@ for (k in seq_len(nrow(variants))) {
            if (warned) "but ldsgen warns" else "and ldsgen does not warn")
     r$identified
   })
-  cat(sprintf("%-34s %2d free parameters; identified at 2, 3, 4 occasions: %s\n", name, count,
+  cat(sprintf("%-40s %2d free parameters; identified at 2, 3, 4 occasions: %s\n", name, count,
               paste(ifelse(identified, "yes", "no"), collapse = ", ")))
 }
 

@@ -1,0 +1,161 @@
+#include "moments.h"
+
+#include <Eigen/Dense>
+#include <map>
+#include <tuple>
+
+namespace ldsgen {
+
+namespace {
+
+Path fixed_path(Term to, std::int64_t i, Term from, std::int64_t j) {
+  return {Path::kRegression, to, from, i, j, 1, -1};
+}
+
+bool is_factor(Role role) {
+  return role == Role::Initial || role == Role::Slope;
+}
+
+// The paths of one free value: a proportional change or coupling at every occasion that has a
+// difference score, a residual at its occasion or at all, a mean or (co)variance of factors.
+void add_free_paths(std::vector<Path>* paths, const Parameter& p, int free, std::int64_t occasion,
+                    std::int64_t n) {
+  if (p.kind == ParameterKind::Regression) {
+    for (std::int64_t i = 1; i < n; ++i)
+      paths->push_back({Path::kRegression, p.to, p.from, i, i, 0, free});
+  } else if (p.kind == ParameterKind::Mean) {
+    paths->push_back({Path::kMean, p.to, p.to, 0, 0, 0, free});
+  } else if (is_factor(p.to.role)) {
+    paths->push_back({Path::kCovariance, p.to, p.from, 0, 0, 0, free});
+  } else {
+    for (std::int64_t i = 1; i <= n; ++i)
+      if (occasion == 0 || occasion == i)
+        paths->push_back({Path::kCovariance, p.to, p.from, i, i, 0, free});
+  }
+}
+
+}  // namespace
+
+Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    for (std::int64_t i = table[r].each_occasion ? 1 : 0; i <= (table[r].each_occasion ? n : 0);
+         ++i) {
+      rows.push_back(r);
+      occasions.push_back(i);
+    }
+  }
+  const bool bivariate = m.kind == ModelKind::Bivariate;
+  measured = bivariate ? 2 * n : n;
+  for (Variable v : {Variable::Y, Variable::X}) {
+    if (v == Variable::X && !bivariate) break;
+    const bool x = v == Variable::X;
+    const Term observed{Role::Observed, v}, level{Role::Level, v}, difference{Role::Difference, v};
+    for (std::int64_t i = 1; i <= n; ++i) paths.push_back(fixed_path(observed, i, level, i));
+    for (std::int64_t i = 2; i <= n; ++i) paths.push_back(fixed_path(level, i, level, i - 1));
+    if (m.differences(x))
+      for (std::int64_t i = 1; i < n; ++i) paths.push_back(fixed_path(level, i + 1, difference, i));
+    if (m.slope(x))
+      for (std::int64_t i = 1; i < n; ++i)
+        paths.push_back(fixed_path(difference, i, {Role::Slope, v}, 0));
+    paths.push_back(fixed_path(level, 1, {Role::Initial, v}, 0));
+  }
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    add_free_paths(&paths, table[rows[k]], static_cast<int>(k), occasions[k], n);
+}
+
+std::vector<double> implied_moments(const Structure& s, const std::vector<double>& values) {
+  // The measured variables first, in order (the first paths name them), then each latent one
+  // as a path first names it.
+  std::map<std::tuple<Role, Variable, std::int64_t>, Eigen::Index> index;
+  auto at = [&](Term t, std::int64_t i) {
+    const auto key = std::make_tuple(t.role, t.variable, i);
+    auto found = index.find(key);
+    if (found != index.end()) return found->second;
+    Eigen::Index next = static_cast<Eigen::Index>(index.size());
+    return index.emplace(key, next).first->second;
+  };
+  for (const Path& p : s.paths)
+    if (p.to.role == Role::Observed) at(p.to, p.to_occasion);
+  for (const Path& p : s.paths) {
+    at(p.to, p.to_occasion);
+    at(p.from, p.from_occasion);
+  }
+  const auto count = static_cast<Eigen::Index>(index.size());
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(count, count), sym = a;
+  Eigen::VectorXd mean = Eigen::VectorXd::Zero(count);
+  for (const Path& p : s.paths) {
+    const double value = p.free < 0 ? p.fixed : values[static_cast<std::size_t>(p.free)];
+    const Eigen::Index to = at(p.to, p.to_occasion), from = at(p.from, p.from_occasion);
+    if (p.kind == Path::kRegression) {
+      a(to, from) = value;
+    } else if (p.kind == Path::kCovariance) {
+      sym(to, from) = sym(from, to) = value;
+    } else {
+      mean(to) = value;
+    }
+  }
+  const Eigen::MatrixXd total =
+      (Eigen::MatrixXd::Identity(count, count) - a).partialPivLu().inverse();
+  const Eigen::Index k = static_cast<Eigen::Index>(s.measured);
+  const Eigen::MatrixXd covariance = (total * sym * total.transpose()).topLeftCorner(k, k);
+  const Eigen::VectorXd means = (total * mean).head(k);
+  std::vector<double> moments(means.data(), means.data() + k);
+  for (Eigen::Index j = 0; j < k; ++j)
+    for (Eigen::Index i = j; i < k; ++i) moments.push_back(covariance(i, j));
+  return moments;
+}
+
+std::vector<double> typical_values(const Structure& s) {
+  std::uint32_t state = 20261213;
+  auto uniform = [&] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0;
+  };
+  std::vector<double> values;
+  for (std::size_t r : s.rows) {
+    const Parameter& p = s.table[r];
+    const double u = uniform();
+    switch (p.kind) {
+      case ParameterKind::Mean:
+        values.push_back(2 + u);
+        break;
+      case ParameterKind::Variance:
+        values.push_back(1 + 0.5 * u);
+        break;
+      case ParameterKind::Covariance:
+        values.push_back(0.1 + 0.2 * u);
+        break;
+      default:
+        values.push_back(p.labelled == Labelled::BetaY || p.labelled == Labelled::BetaX
+                             ? -0.1 - 0.2 * u
+                             : 0.05 + 0.1 * u);
+        break;
+    }
+  }
+  return values;
+}
+
+bool identified(const Model& model, std::int64_t occasions) {
+  const Structure s(model, occasions);
+  const std::vector<double> values = typical_values(s);
+  const auto free = static_cast<Eigen::Index>(values.size());
+  const auto moments = static_cast<Eigen::Index>(implied_moments(s, values).size());
+  if (free > moments) return false;
+  // Central differences: their error is far below the threshold a missing direction falls under.
+  Eigen::MatrixXd jacobian(moments, free);
+  for (Eigen::Index k = 0; k < free; ++k) {
+    std::vector<double> up = values, down = values;
+    const double h = 1e-5;
+    up[static_cast<std::size_t>(k)] += h;
+    down[static_cast<std::size_t>(k)] -= h;
+    const std::vector<double> hi = implied_moments(s, up), lo = implied_moments(s, down);
+    for (Eigen::Index i = 0; i < moments; ++i)
+      jacobian(i, k) =
+          (hi[static_cast<std::size_t>(i)] - lo[static_cast<std::size_t>(i)]) / (2 * h);
+  }
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
+  qr.setThreshold(1e-7);
+  return qr.rank() == free;
+}
+
+}  // namespace ldsgen

@@ -1,0 +1,52 @@
+// The means and covariances of the measured variables that a model implies for given values of
+// its free parameters, and whether the data's means and covariances determine those values
+// (identification). The model is taken as its scripts state it: every path, fixed or free.
+#ifndef LDSGEN_MOMENTS_H_
+#define LDSGEN_MOMENTS_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "model.h"
+#include "parameters.h"
+
+namespace ldsgen {
+
+/// One arrow of the model: a regression or loading (`to` on `from`), a variance or covariance,
+/// or a mean (of `to`). Its value is fixed, or the free parameter `free` (an index into the
+/// model's free values).
+struct Path {
+  enum Kind { kRegression, kCovariance, kMean } kind;
+  Term to, from;
+  std::int64_t to_occasion, from_occasion;  // 0 for an initial level or a slope
+  double fixed;
+  int free;  // -1: fixed
+};
+
+/// The model at a count of occasions, every path of it, and its free values in the order of
+/// its parameter table (a row free at each occasion once an occasion).
+struct Structure {
+  Structure(const Model& model, std::int64_t occasions);
+  std::vector<Parameter> table;
+  /// Each free value's row of the table, and its occasion (0 where it is one for all).
+  std::vector<std::size_t> rows;
+  std::vector<std::int64_t> occasions;
+  std::vector<Path> paths;
+  std::int64_t measured = 0;  // y1 ... yN, then x1 ... xN
+};
+
+/// The implied means of the measured variables, then the lower triangle of their covariance
+/// matrix column by column, for these free values.
+std::vector<double> implied_moments(const Structure& structure, const std::vector<double>& values);
+
+/// Free values an analysis might find, for checks: means near 2, variances near 1, small
+/// changes; drawn the same way every time.
+std::vector<double> typical_values(const Structure& structure);
+
+/// Whether the means and covariances fix every free value: the rank of the Jacobian of the
+/// implied moments at typical values equals the number of free values.
+bool identified(const Model& model, std::int64_t occasions);
+
+}  // namespace ldsgen
+
+#endif  // LDSGEN_MOMENTS_H_
