@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "model_checks.h"
+#include "mplus_statements.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -28,6 +32,79 @@ TEST(Moments, IdentificationFollowsTheRuleForEveryVariant) {
   for (const Model& m : variants(false)) {
     SCOPED_TRACE(describe(m));
     EXPECT_EQ(identified_from(m), rule(m));
+  }
+}
+
+// The script's statements, as the path diagram reads them.
+class Statements : public StatementReader {
+ public:
+  const std::vector<Path>& paths() const { return paths_; }
+};
+
+std::string node(char role, char var, std::int64_t occasion) {
+  return std::string(1, role) + var + std::to_string(occasion);
+}
+std::string node(Term t, std::int64_t occasion) {
+  return node("oldis"[static_cast<int>(t.role)], t.variable == Variable::X ? 'x' : 'y', occasion);
+}
+// A path by its kind and ends (a covariance's in either order) and its value, if fixed.
+std::string key(char kind, std::string to, std::string from, const std::string& value) {
+  if (kind == 'c' && from < to) std::swap(to, from);
+  return std::string(1, kind) + " " + to + " " + from + " " + value;
+}
+
+// The paths whose values the moments are computed from are the script's, one for one: every
+// statement but those fixing a value at 0, and the covariances Mplus frees by default among the
+// initial levels and slopes; the free ones held equal in the script (by a label) and only they
+// are one free value.
+TEST(Moments, TheStructureIsTheScripts) {
+  for (const Model& m : variants()) {
+    for (std::int64_t n : {1, 2, 4}) {
+      SCOPED_TRACE(describe(m) + " " + std::to_string(n));
+      Statements read;
+      read.text(script_of(m, n));
+      read.end();
+      std::map<std::string, std::string> script;  // path -> its label, or itself when free
+      std::set<std::string> factors;
+      for (const auto& p : read.paths()) {
+        if (p.param.fixed && p.param.value.find_first_of("123456789") == std::string::npos)
+          continue;
+        const std::string to = node(p.to.role, p.to.var, p.to.occasion),
+                          from = node(p.from.role, p.from.var, p.from.occasion);
+        const char kind = p.kind == StatementReader::Path::kMean ? 'm'
+                          : p.kind == StatementReader::Path::kCovariance ||
+                                  p.kind == StatementReader::Path::kVariance
+                              ? 'c'
+                              : 'r';
+        const std::string k = key(kind, to, from, p.param.fixed ? p.param.value.substr(0, 1) : "");
+        script[k] = p.param.fixed ? "" : p.param.label.empty() ? k : p.param.label;
+        if (kind == 'm') factors.insert(to);
+      }
+      for (const std::string& a : factors)
+        for (const std::string& b : factors)
+          if (a < b) script[key('c', a, b, "")] = key('c', a, b, "");
+      const Structure s(m, n);
+      std::map<std::string, std::string> structure;
+      for (const Path& p : s.paths) {
+        const char kind = "rcm"[p.kind];
+        const std::string to = node(p.to, p.to_occasion), from = node(p.from, p.from_occasion);
+        const std::string k = key(kind, to, kind == 'm' ? to : from,
+                                  p.free < 0 ? std::to_string(static_cast<int>(p.fixed)) : "");
+        structure[k] = p.free < 0 ? "" : std::to_string(p.free);
+      }
+      std::set<std::string> a, b;
+      for (const auto& [k, group] : script) a.insert(k);
+      for (const auto& [k, group] : structure) b.insert(k);
+      ASSERT_EQ(a, b);
+      // The same paths share a free value in both.
+      for (const auto& [k, group] : script) {
+        for (const auto& [l, other] : script) {
+          if (!group.empty() && !other.empty()) {
+            EXPECT_EQ(group == other, structure[k] == structure[l]) << k << " and " << l;
+          }
+        }
+      }
+    }
   }
 }
 
