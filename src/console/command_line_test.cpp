@@ -94,7 +94,8 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--coupling=x"}, "unknown coupling 'x': both, y-to-x, x-to-y or none"},
       {{"--start=1"}, "the starting value '1' is not LABEL=VALUE"},
       {{"--c=none"},
-       "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--columns'"},
+       "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--columns' "
+       "'--covariates'"},
       {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
   };
   for (const auto& r : refused) EXPECT_EQ(read(r.args).error, r.error);

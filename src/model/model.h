@@ -59,6 +59,8 @@ struct Model {
   /// file holds just those. The ID column, if any, is one of them.
   std::vector<std::string> columns;
   std::string id;
+  /// Columns of the data file that predict every initial level and slope, in order.
+  std::vector<std::string> covariates;
   /// How the data file marks a missing value: "." (Mplus's own), "*", or a number such as -999.
   std::string missing = ".";
 

@@ -70,18 +70,29 @@ std::string model_problem(const Model& model) {
   if (model.kind == ModelKind::Bivariate) {
     if (std::string clash = stems_clash(model.y_name, model.x_name); !clash.empty()) return clash;
   }
-  if (!model.id.empty()) {
-    const std::string id = lower_case(model.id);
+  // A column the model takes apart from its variables: one of the file's, none of the model's.
+  auto column_problem = [&](const std::string& name, const std::string& what) -> std::string {
+    const std::string lower = lower_case(name);
     if (std::none_of(model.columns.begin(), model.columns.end(),
-                     [&](const std::string& c) { return same_name(c, id); }))
-      return "the ID column '" + model.id + "' is not one of the data file's columns";
-    const std::string stem = id.substr(0, id.find_last_not_of("0123456789") + 1);
+                     [&](const std::string& c) { return same_name(c, lower); }))
+      return what + " '" + name + "' is not one of the data file's columns";
+    const std::string stem = lower.substr(0, lower.find_last_not_of("0123456789") + 1);
     const bool observed =
-        stem.size() < id.size() &&
+        stem.size() < lower.size() &&
         (stem == lower_case(model.y_name) ||
          (model.kind == ModelKind::Bivariate && stem == lower_case(model.x_name)));
-    if (observed && id[stem.size()] != '0')
-      return "the ID column '" + model.id + "' is one of the model's variables";
+    if (observed && lower[stem.size()] != '0')
+      return what + " '" + name + "' is one of the model's variables";
+    return "";
+  };
+  if (!model.id.empty()) {
+    if (std::string problem = column_problem(model.id, "the ID column"); !problem.empty())
+      return problem;
+  }
+  for (const std::string& covariate : model.covariates) {
+    if (std::string problem = column_problem(covariate, "the covariate"); !problem.empty())
+      return problem;
+    if (same_name(covariate, model.id)) return "the covariate '" + covariate + "' is the ID column";
   }
   return starts_problem(model);
 }

@@ -39,9 +39,8 @@ std::string set_start(Model* m, std::string_view, std::string_view value) {
   return add_start(m, value);
 }
 
-// The columns as listed, separated by blanks, tabs or commas, each a name Mplus takes, none twice.
-std::string set_columns(Model* m, std::string_view, std::string_view list) {
-  std::vector<std::string> columns;
+// Names as listed, separated by blanks, tabs or commas, each a name Mplus takes, none twice.
+std::string read_names(std::string_view list, const char* what, std::vector<std::string>* names) {
   std::size_t begin = 0;
   for (std::size_t i = 0; i <= list.size(); ++i) {
     if (i < list.size() && list[i] != ' ' && list[i] != '\t' && list[i] != ',') continue;
@@ -49,13 +48,29 @@ std::string set_columns(Model* m, std::string_view, std::string_view list) {
     begin = i + 1;
     if (name.empty()) continue;
     if (std::string problem = column_name_problem(name); !problem.empty()) return problem;
-    for (const std::string& earlier : columns)
+    for (const std::string& earlier : *names)
       if (same_name(earlier, name))
-        return "the columns name '" + earlier + "' twice: Mplus takes names in any case as one";
-    columns.emplace_back(name);
+        return std::string("the ") + what + " name '" + earlier +
+               "' twice: Mplus takes names in any case as one";
+    names->emplace_back(name);
   }
+  return "";
+}
+
+std::string set_columns(Model* m, std::string_view, std::string_view list) {
+  std::vector<std::string> columns;
+  if (std::string problem = read_names(list, "columns", &columns); !problem.empty()) return problem;
   if (columns.empty()) return "no columns are given: list the data file's columns in order";
   m->columns = std::move(columns);
+  return "";
+}
+
+// Empty, the model has none.
+std::string set_covariates(Model* m, std::string_view, std::string_view list) {
+  std::vector<std::string> covariates;
+  if (std::string problem = read_names(list, "covariates", &covariates); !problem.empty())
+    return problem;
+  m->covariates = std::move(covariates);
   return "";
 }
 
@@ -228,6 +243,18 @@ const std::vector<ModelOption>& model_options() {
        set_id,
        nullptr,
        trimmed(field("id-column", "ID column", "", 64))},
+      {"covariates",
+       "LIST",
+       {"columns of the data file (from --columns) that predict every",
+        "initial level and slope (\"age sex\": y0 sy ON age sex;)"},
+       true,
+       false,
+       set_covariates,
+       nullptr,
+       trimmed(field("covariates", "Covariates", "", 1024,
+                     "Columns of the data file that predict every initial level and slope, "
+                     "separated by blanks.",
+                     "age sex"))},
       {"missing",
        "CODE",
        {"how the file marks a missing value: . (default), * or a", "number such as -999"},

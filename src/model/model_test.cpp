@@ -118,6 +118,36 @@ TEST(Model, StartingValuesAreDecimalsForLabelsTheModelHas) {
   }
 }
 
+// Covariates are columns of the data file that are none of the model's variables and not its ID.
+TEST(Model, CovariatesAreOtherColumnsOfTheFile) {
+  const struct {
+    const char* columns;
+    const char* covariates;
+    const char* problem;
+  } cases[] = {
+      {"id y1 y2 y3 age sex", "age SEX", ""},
+      {"id y1 y2 y3 age", "age sex", "the covariate 'sex' is not one of the data file's columns"},
+      {"", "age", "the covariate 'age' is not one of the data file's columns"},
+      {"id y1 y2 y3 y4", "y4", "the covariate 'y4' is one of the model's variables"},
+      {"id y1 y2 y3 y0", "y0", ""},
+      {"id y1 y2 y3 age", "id", "the covariate 'id' is the ID column"},
+      {"id y1 y2 y3 age", "age,Age",
+       "the covariates name 'age' twice: Mplus takes names in any "
+       "case as one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.covariates);
+    Model m;
+    if (*c.columns) {
+      ASSERT_EQ(set_model_option(&m, "columns", c.columns), "");
+    }
+    m.id = *c.columns ? "id" : "";
+    std::string problem = set_model_option(&m, "covariates", c.covariates);
+    if (problem.empty()) problem = model_problem(m);
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
 // The options by name, as the page gives them.
 TEST(Model, OptionsAreSetByName) {
   Model m(ModelKind::Bivariate);

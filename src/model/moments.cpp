@@ -38,6 +38,9 @@ void add_free_paths(std::vector<Path>* paths, const Parameter& p, int free, std:
 
 Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
   for (std::size_t r = 0; r < table.size(); ++r) {
+    // The covariates are taken as given: their effects are found from the covariances of the
+    // measured variables with them whenever the initial levels and slopes are found at all.
+    if (table[r].from.role == Role::Covariate) continue;
     for (std::int64_t i = table[r].each_occasion ? 1 : 0; i <= (table[r].each_occasion ? n : 0);
          ++i) {
       rows.push_back(r);

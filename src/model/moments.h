@@ -24,7 +24,8 @@ struct Path {
 };
 
 /// The model at a count of occasions, every path of it, and its free values in the order of
-/// its parameter table (a row free at each occasion once an occasion).
+/// its parameter table (a row free at each occasion once an occasion); the covariates' effects
+/// aside, which are identified whenever the rest is.
 struct Structure {
   Structure(const Model& model, std::int64_t occasions);
   std::vector<Parameter> table;

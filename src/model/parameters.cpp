@@ -121,6 +121,28 @@ Parameter factor_row(const Model& m, ParameterKind kind, Term a, Term b) {
   return p;
 }
 
+// A covariate's effect on an initial level or slope: y0 ON age.
+Parameter covariate_row(const Model& m, Term factor, Term covariate) {
+  const std::string& name = m.covariates[covariate.covariate];
+  Parameter p{ParameterKind::Regression,
+              factor,
+              covariate,
+              0,
+              Labelled::BetaY,
+              "",
+              "",
+              "",
+              "",
+              "",
+              "",
+              false,
+              false};
+  p.r_name = term_name(m, factor) + "_on_" + lower_case(name);
+  p.symbol = "κ" + term_name(m, factor) + "," + name;
+  p.meaning = "the effect of " + name + " on " + term_words(m, factor);
+  return p;
+}
+
 }  // namespace
 
 bool has(const Model& m, Labelled l) {
@@ -190,6 +212,10 @@ std::vector<Parameter> parameters(const Model& m) {
     const bool same = a.role == b.role && a.variable == b.variable;
     add(factor_row(m, same ? ParameterKind::Variance : ParameterKind::Covariance, a, b));
   }
+  // Each covariate's effects on the initial levels and slopes, as the script lists them.
+  for (std::size_t c = 0; c < m.covariates.size(); ++c)
+    for (Term f : {y0, sy, x0, sx})
+      if (has_factor(m, f)) add(covariate_row(m, f, {Role::Covariate, Variable::Y, c}));
   for (Labelled l : {Labelled::ResidualY, Labelled::ResidualX, Labelled::ResidualCov}) labelled(l);
   return table;
 }
@@ -227,6 +253,7 @@ const Parameter* by_name(const std::vector<Parameter>& table, std::string_view n
 }
 
 std::string term_words(const Model& m, Term t) {
+  if (t.role == Role::Covariate) return m.covariates[t.covariate];
   return (t.role == Role::Initial ? "the initial level of " : "the slope of ") +
          stem(m, t.variable);
 }
@@ -243,6 +270,8 @@ std::string term_name(const Model& m, Term t, std::int64_t occasion) {
       return v.difference + number;
     case Role::Initial:
       return v.initial;
+    case Role::Covariate:
+      return m.covariates[t.covariate];
     default:
       return v.slope;
   }

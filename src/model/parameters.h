@@ -21,13 +21,16 @@ enum class Variable { Y = 0, X = 1 };
 enum class ParameterKind { Regression, Mean, Variance, Covariance };
 
 /// The variables of one measure: the observed one at each occasion, its latent level and
-/// difference score, its initial level and its slope.
-enum class Role { Observed, Level, Difference, Initial, Slope };
+/// difference score, its initial level and its slope; and a covariate, a column of the data file
+/// that predicts the initial levels and slopes.
+enum class Role { Observed, Level, Difference, Initial, Slope, Covariate };
 
-/// A variable of the model: `Level` of `X` is lx1 ... lxN.
+/// A variable of the model: `Level` of `X` is lx1 ... lxN; a covariate is the model's
+/// `covariate`-th (from 0), whatever `variable` says.
 struct Term {
   Role role;
   Variable variable;
+  std::size_t covariate = 0;
 };
 
 /// The parameters held equal over the occasions by one label each; the numbers scripts carry
@@ -52,7 +55,8 @@ struct Parameter {
   /// Which labelled parameter it is, where it has a label.
   Labelled labelled;
   /// The name the page, the dynamics and --start use: beta-y, coupling-y-to-x, mean-y0, var-sy,
-  /// cov-y0-sy; empty for the residuals'.
+  /// cov-y0-sy; empty for the residuals' and the covariates' effects, which the dynamics do not
+  /// take.
   std::string key;
   /// The lavaan label: beta_dep, coupling_anx_to_dep, resvar_dep, rescov_anx_dep; empty where
   /// the R script labels nothing.
@@ -103,7 +107,8 @@ const Parameter* by_name(std::vector<Parameter>&& table, std::string_view name) 
 /// y0, sy.
 std::string term_name(const Model& model, Term term, std::int64_t occasion = 0);
 
-/// An initial level or slope in words: "the initial level of y", "the slope of x".
+/// An initial level or slope in words: "the initial level of y", "the slope of x"; a covariate
+/// by its name.
 std::string term_words(const Model& model, Term term);
 
 }  // namespace ldsgen

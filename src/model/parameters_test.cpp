@@ -52,6 +52,27 @@ TEST(Parameters, FreeResidualsCountOnceAnOccasion) {
   EXPECT_EQ(free_parameters(with_options({{"residuals", "equal"}}, ModelKind::Bivariate), 4), 21);
 }
 
+// A covariate's effect on each initial level and slope: a row each, after the factors' variances,
+// counted in the free parameters; the effects take no starting value.
+TEST(Parameters, CovariatesHaveAnEffectOnEveryFactor) {
+  Model m(ModelKind::Bivariate);
+  m.y_name = "anx";
+  m.x_change = Change::Proportional;
+  m.covariates = {"Age", "sex"};
+  std::string effects;
+  for (const Parameter& p : parameters(m))
+    if (p.from.role == Role::Covariate) effects += p.r_name + " " + p.symbol + "; ";
+  EXPECT_EQ(effects,
+            "anx0_on_age κanx0,Age; sanx_on_age κsanx,Age; x0_on_age κx0,Age; "
+            "anx0_on_sex κanx0,sex; sanx_on_sex κsanx,sex; x0_on_sex κx0,sex; ");
+  // 3 intercepts, 2 proportional changes, 2 couplings, 6 residual (co)variances of the 3
+  // factors, 3 of the measures, 6 effects.
+  EXPECT_EQ(free_parameters(m, 4), 22);
+  EXPECT_EQ(start_names(m).back(),
+            "mean-y0, mean-sy, mean-x0, var-y0, var-sy, var-x0 (the means and variances of the "
+            "initial levels and slopes)");
+}
+
 // Every name of a row: the R name says which way a coupling goes, two stems longer than a
 // letter are parted, and the drawing's symbol and the words agree with them.
 TEST(Parameters, EveryNameOfARow) {

@@ -94,6 +94,14 @@ void OutputReader::line(std::string_view text) {
     header(w[0], w[1]);
   } else if (w.size() == 1 && (w[0] == "Means" || w[0] == "Variances")) {
     block_ = w[0] == "Means" ? 'm' : 'v';
+    conditional_block_ = false;
+    shown_.clear();
+  } else if ((w.size() == 1 && w[0] == "Intercepts") ||
+             (w.size() == 2 && w[0] == "Residual" && w[1] == "Variances")) {
+    // Where covariates predict the initial levels and slopes, Mplus gives their intercepts and
+    // residual variances instead: their means and variances where the covariates are 0.
+    block_ = w[0] == "Intercepts" ? 'm' : 'v';
+    conditional_block_ = true;
     shown_.clear();
   } else if (w.size() >= 2 && estimate_like(w[1])) {
     // A row: read or passed over, but never the end of its block.
@@ -188,6 +196,7 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
     if (v < 0) return;
     const std::string key =
         std::string(block_ == 'm' ? "mean-" : "var-") + kFactors[2 * v + (slope ? 1 : 0)];
+    if (!this->value(key)) conditional_ = conditional_ || conditional_block_;
     keep(key, value);
   } else if (block_ == 'w') {
     const int a = stem_of_factor(of_, &slope), b = stem_of_factor(name, &other_slope);
@@ -244,6 +253,10 @@ MplusResults OutputReader::end() {
         "loads on a first level (Y0 BY LY1)";
     return r;
   }
+  if (conditional_)
+    r.notes.push_back(
+        "covariates predict the initial levels and slopes: their intercepts and residual "
+        "variances are taken, which draws the change of cases whose covariates are all 0");
   Model& m = r.model;
   m.kind = stems_.size() == 2 ? ModelKind::Bivariate : ModelKind::Univariate;
   m.y_name = stems_[0];

@@ -55,9 +55,11 @@ class OutputReader {
 
   enum class State { kBefore, kIn, kAfter } state_ = State::kBefore;
   std::int64_t line_ = 0;
-  char block_ = 0;     // 'b' BY, 'o' ON, 'w' WITH, 'm' means, 'v' variances; 0 for one not needed
-  std::string of_;     // the block's variable, for BY, ON and WITH, in lower case
-  std::string shown_;  // and as printed
+  char block_ = 0;  // 'b' BY, 'o' ON, 'w' WITH, 'm' means, 'v' variances; 0 for one not needed
+  bool conditional_block_ = false;  // the block is of intercepts or residual variances
+  bool conditional_ = false;        // a factor's value was read from one
+  std::string of_;                  // the block's variable, for BY, ON and WITH, in lower case
+  std::string shown_;               // and as printed
   std::string partial_;
   std::vector<std::string> stems_;  // the variables' stems, from their initial levels' loadings
   // A level's stem ("ly") and its last occasion, for a few stems.

@@ -217,6 +217,22 @@ TEST(MplusOutput, RefusesAnEstimateItCantReadAndPassesOverOnesItDoesNotUse) {
   EXPECT_EQ(r.read, estimate_keys(m));
 }
 
+// With covariates, Mplus gives the initial levels' and slopes' intercepts and residual variances
+// where it gave their means and variances: they are read as those, and said to be.
+TEST(MplusOutput, ReadsInterceptsAndResidualVariancesWhereCovariatesPredict) {
+  const Model m(ModelKind::Univariate);
+  const std::string whole = output(m, values(), 5);
+  std::string text = replaced(whole, " Means\n    Y0 ", " Intercepts\n    Y0 ");
+  text = replaced(text, " Variances\n    Y0 ", " Residual Variances\n    Y0 ");
+  const MplusResults plain = read_mplus_output(whole), conditional = read_mplus_output(text);
+  ASSERT_EQ(conditional.error, "");
+  EXPECT_EQ(conditional.read, plain.read);
+  EXPECT_EQ(conditional.printed, plain.printed);
+  EXPECT_TRUE(plain.notes.empty());
+  ASSERT_EQ(conditional.notes.size(), 1u);
+  EXPECT_NE(conditional.notes[0].find("covariates are all 0"), std::string::npos);
+}
+
 // Names read from an output are names ldsgen could have written: what else would reach a
 // spreadsheet's header or a terminal is refused with its line.
 TEST(MplusOutput, RefusesNamesNoVariableCouldHave) {

@@ -66,6 +66,20 @@ TEST(Bivariate, FreeResidualsHaveNoLabel) {
   EXPECT_NE(script.find("free at each occasion\ny1*;\ny2*;\ny3*;\nOUTPUT:"), std::string::npos);
 }
 
+// Covariates follow the model's variables in USEVARIABLE and predict each variable's initial
+// level and slope, whose means and variances become intercepts and residual variances.
+TEST(Bivariate, CovariatesPredictEveryInitialLevelAndSlope) {
+  Model m(ModelKind::Bivariate);
+  m.x_change = Change::Proportional;
+  m.columns = {"y1", "y2", "x1", "x2", "age", "sex"};
+  m.covariates = {"age", "sex"};
+  const std::string script = script_of(m, 2);
+  for (const char* part : {" USEVARIABLE ARE \ny1 y2 \nx1 x2 \nage sex ;\n",
+                           "[y0 x0 sy];\ny0 x0 sy;\n!The covariates' effects on the initial "
+                           "levels and slopes\ny0 sy x0 ON age sex;\n!Set all residuals"})
+    EXPECT_NE(script.find(part), std::string::npos) << part << script;
+}
+
 TEST(Bivariate, ChangeBlocksAreTheUnivariateOnes) {
   const std::string uni = model_body(run("s 0 d 7").script);
   const std::string y_block = uni.substr(0, uni.find("[y0 sy];"));

@@ -248,6 +248,15 @@ void write_factors(ScriptWriter& w, const Model& m) {
   for (std::size_t a = 0; a < means.size(); ++a)
     for (std::size_t b = a + 1; b < means.size(); ++b)
       w.line(term_name(m, means[a]->to), " ~~ ", term_name(m, means[b]->to));
+  if (m.covariates.empty()) return;
+  // lavaan, as Mplus, takes the covariates as given (fixed.x) and leaves out a case that lacks
+  // one.
+  // (No quote in the model's text: it stands between single quotes.)
+  w.line("# Effects of the covariates on the initial levels and slopes, whose means and");
+  w.line("# variances above are then intercepts and residual variances");
+  for (const Parameter& p : table)
+    if (p.from.role == Role::Covariate)
+      w.line(term_name(m, p.to), " ~ ", p.r_name, "*", lower_case(term_words(m, p.from)));
 }
 
 void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {

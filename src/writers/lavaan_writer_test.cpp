@@ -92,6 +92,20 @@ TEST(LavaanWriter, StatesEveryParameterOfTheVariant) {
   EXPECT_FALSE(is_ldsgen_lavaan("library(lavaan)\n"));
 }
 
+// Covariates: each effect labelled, on a line of its own; the model's text, between single
+// quotes, has none of its own.
+TEST(LavaanWriter, CovariatesPredictTheInitialLevelsAndSlopes) {
+  Model m;
+  m.columns = {"id", "y1", "y2", "y3", "Age", "sex"};
+  m.covariates = {"Age", "sex"};
+  const std::string text = r_script(m, "d.dat", 3);
+  for (const char* line : {"\ny0 ~ y0_on_age*age\n", "\nsy ~ sy_on_sex*sex\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  const std::size_t begin = text.find("model <- '") + 10, end = text.find("'", begin);
+  EXPECT_EQ(text.substr(end, 3), "'\n\n");
+  EXPECT_NE(text.substr(begin, end - begin).find("sy ~ sy_on_sex*sex"), std::string::npos);
+}
+
 // Free residual variances: a label of each occasion's own (a shared one would hold them equal),
 // each taking the starting value of the residuals' label; the covariance stays held equal.
 TEST(LavaanWriter, FreeResidualsHaveALabelEach) {

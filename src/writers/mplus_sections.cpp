@@ -76,15 +76,6 @@ void write_names(ScriptWriter& w, std::string_view stem_text, std::int64_t occas
   }
 }
 
-void write_variable_list(ScriptWriter& w, const Model& model, std::int64_t occasions) {
-  write_names(w, model.y_name, occasions);
-  if (model.kind == ModelKind::Bivariate) {
-    w.line();
-    write_names(w, model.x_name, occasions);
-  }
-  w.line(";");
-}
-
 // The data file's columns in their order, broken as the names are. They are few: a counting
 // writer writes them as they are.
 void write_column_list(ScriptWriter& w, const std::vector<std::string>& columns) {
@@ -100,6 +91,23 @@ void write_column_list(ScriptWriter& w, const std::vector<std::string>& columns)
   w.line(";");
 }
 
+// The model's observed variables, each variable's on lines of its own; then, for USEVARIABLE,
+// the covariates on a line of theirs.
+void write_variable_list(ScriptWriter& w, const Model& model, std::int64_t occasions,
+                         bool covariates = false) {
+  write_names(w, model.y_name, occasions);
+  if (model.kind == ModelKind::Bivariate) {
+    w.line();
+    write_names(w, model.x_name, occasions);
+  }
+  if (covariates && !model.covariates.empty()) {
+    w.line();
+    write_column_list(w, model.covariates);
+    return;
+  }
+  w.line(";");
+}
+
 }  // namespace
 
 void write_variable_sections(ScriptWriter& w, const Model& model, std::int64_t occasions) {
@@ -110,7 +118,7 @@ void write_variable_sections(ScriptWriter& w, const Model& model, std::int64_t o
     write_column_list(w, model.columns);
   }
   w.line(" USEVARIABLE ARE ");
-  write_variable_list(w, model, occasions);
+  write_variable_list(w, model, occasions, true);
   if (!model.id.empty()) w.line(" IDVARIABLE=", std::string_view(model.id), ";");
   // A number marks a missing value only where Mplus is told it stands for one in every column.
   if (model.missing == "." || model.missing == "*") {

@@ -65,6 +65,10 @@ TEST(ScriptSize, EqualsTheWrittenSizeOfEveryVariant) {
           m.x_name = "d_";
           m.starts[7] = "-0.25";
           m.residuals = c == Coupling::YToX ? Residuals::Free : Residuals::Equal;
+          if (c == Coupling::None) {
+            m.columns = {"id", "anx1", "age", "sex"};
+            m.covariates = {"age", "sex"};
+          }
           for (std::int64_t n : counts) {
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " +
                          std::to_string(static_cast<int>(y)) + std::to_string(static_cast<int>(x)) +

@@ -75,6 +75,15 @@ std::string factor_list(const Model& model, ParameterKind kind) {
 void write_factor_moments(ScriptWriter& w, const Model& model) {
   w.line("[", factor_list(model, ParameterKind::Mean), "];");
   w.line(factor_list(model, ParameterKind::Variance), ";");
+  if (model.covariates.empty()) return;
+  // Each variable's initial level and slope, as researchers list them: y0 sy x0 sx ON age sex.
+  std::string factors, covariates;
+  for (const Parameter& p : parameters(model))
+    if (p.kind == ParameterKind::Variance && p.label == 0)
+      factors += (factors.empty() ? "" : " ") + term_name(model, p.to);
+  for (const std::string& c : model.covariates) covariates += " " + c;
+  w.line("!The covariates' effects on the initial levels and slopes");
+  w.line(factors, " ON", covariates, ";");
 }
 
 const char* residuals_comment(const Model& model) {

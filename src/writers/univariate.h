@@ -22,7 +22,8 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
 void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t occasions);
 
 /// The free means, then the free variances, of the initial levels and the slopes there are, each
-/// with its starting value after a *, where one was given: "[y0*20 x0 sy];".
+/// with its starting value after a *, where one was given: "[y0*20 x0 sy];"; and their
+/// regression on the covariates, if any, which makes those intercepts and residual variances.
 void write_factor_moments(ScriptWriter& w, const Model& model);
 
 /// The comment over the residual variances, as the model holds them: equal or free.

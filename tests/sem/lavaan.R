@@ -128,6 +128,48 @@ within_truth(fit_r_script(), truth, "free residuals:")
 within_truth(suppressWarnings(mplus2lavaan("lavaan.inp", run = TRUE)), truth, "free residuals:")
 cat("free residual variances: each occasion's recovered within 4 standard errors\n")
 
+# Covariates: age and sex predict the initial level and the slope. Counted by hand: 2
+# intercepts, 2 residual variances and their covariance, the proportional change, the residual
+# variance and 4 effects. Both scripts reach one solution, which recovers the truth; a case
+# without its age is left out by both (as Mplus leaves it out).
+simulate_covariates <- function(occasions) {
+  age <- round(rnorm(persons), 4)
+  sex <- rbinom(persons, 1, 0.5)
+  factors <- draw(c(0, 0), matrix(c(4, 0.6, 0.6, 1), 2))
+  ly <- matrix(0, persons, occasions)
+  ly[, 1] <- 10 + 1.5 * age - sex + factors[, 1]
+  slope <- 2 + 0.3 * age + 0.5 * sex + factors[, 2]
+  for (i in 1:(occasions - 1)) ly[, i + 1] <- ly[, i] + slope - 0.2 * ly[, i]
+  y <- ly + matrix(rnorm(persons * occasions, sd = sqrt(0.5)), persons)
+  cbind(seq_len(persons), y, age, sex)
+}
+covariates_truth <- rbind(
+  parameter("initial level intercept", "y0", "~1", "", 10),
+  parameter("slope intercept", "sy", "~1", "", 2),
+  parameter("age on initial level", "y0", "~", "age", 1.5),
+  parameter("sex on initial level", "y0", "~", "sex", -1),
+  parameter("age on slope", "sy", "~", "age", 0.3),
+  parameter("sex on slope", "sy", "~", "sex", 0.5),
+  parameter("proportional change", "dy1", "~", "ly1", -0.2),
+  parameter("residual variance", "y1", "~~", "y1", 0.5))
+data <- round(simulate_covariates(4), 5)
+data[1:20, 6] <- NA
+write.table(data, "covariates.dat", row.names = FALSE, col.names = FALSE, na = ".")
+unlink(c("s.inp", "s.R"))
+status <- system2(ldsgen, c("--columns='id y1 y2 y3 y4 age sex'", "--id=id",
+                            "--covariates='age sex'", "--lavaan=s.R", "-q", "-m", 0, "-d",
+                            "covariates.dat", "-n", 4, "s.inp"), stdout = FALSE, stderr = FALSE)
+if (status != 0) fail("covariates: ldsgen exited with status", status)
+writeLines(gsub("\\* ?\\(", " (", readLines("s.inp")), "lavaan.inp")
+m <- suppressWarnings(mplus2lavaan("lavaan.inp", run = TRUE))
+r <- suppressWarnings(fit_r_script())
+for (f in list(m, r)) within_truth(f, covariates_truth, "covariates:")
+both <- sapply(list(r, m), function(f) fitMeasures(f, c("logl", "npar", "ntotal")))
+if (abs(both[1, 1] - both[1, 2]) > 1e-4 || any(both[2, ] != 11) || any(both[3, ] != persons - 20))
+  fail("covariates: the two fits differ or count otherwise:", both)
+cat(sprintf("covariates: %d cases of %d, 11 free parameters, log-likelihood %.4f and %.4f\n",
+            as.integer(both[3, 1]), persons, both[1, 1], both[1, 2]))
+
 # A data file as researchers have them: an ID column, a covariate the model does not use, and
 # -999 for a missing value. Mapped with --columns, --id and --missing, both scripts read it
 # rightly: the Mplus script (fitted through lavaan's converter, which reads NAMES, USEVARIABLE
