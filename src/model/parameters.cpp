@@ -41,23 +41,17 @@ int label_number(const Model& m, Labelled l) {
 
 namespace {
 
+// A row without names yet, which --start may give a value, held equal over the occasions.
+Parameter row(ParameterKind kind, Term to, Term from, int label, Labelled labelled) {
+  return {kind, to, from, label, labelled, "", "", "", "", "", "", true, false};
+}
+
 Parameter labelled_row(const Model& m, Labelled l) {
   const bool x = l == Labelled::BetaX || l == Labelled::CouplingYToX || l == Labelled::ResidualX;
   const Variable own = x ? Variable::X : Variable::Y, other = x ? Variable::Y : Variable::X;
   const std::string &a = stem(m, own), &b = stem(m, other);
-  Parameter p{ParameterKind::Regression,
-              {Role::Difference, own},
-              {Role::Level, own},
-              label_number(m, l),
-              l,
-              "",
-              "",
-              "",
-              "",
-              "",
-              "",
-              true,
-              false};
+  Parameter p = row(ParameterKind::Regression, {Role::Difference, own}, {Role::Level, own},
+                    label_number(m, l), l);
   switch (l) {
     case Labelled::BetaY:
     case Labelled::BetaX:
@@ -99,7 +93,7 @@ Parameter labelled_row(const Model& m, Labelled l) {
 Parameter factor_row(const Model& m, ParameterKind kind, Term a, Term b) {
   const std::string ka = factor_key(a), kb = factor_key(b);
   const std::string sa = term_name(m, a), sb = term_name(m, b);
-  Parameter p{kind, a, b, 0, Labelled::BetaY, "", "", "", "", "", "", true, false};
+  Parameter p = row(kind, a, b, 0, Labelled::BetaY);
   switch (kind) {
     case ParameterKind::Mean:
       p.key = "mean-" + ka;
@@ -124,19 +118,8 @@ Parameter factor_row(const Model& m, ParameterKind kind, Term a, Term b) {
 // A covariate's effect on an initial level or slope: y0 ON age.
 Parameter covariate_row(const Model& m, Term factor, Term covariate) {
   const std::string& name = m.covariates[covariate.covariate];
-  Parameter p{ParameterKind::Regression,
-              factor,
-              covariate,
-              0,
-              Labelled::BetaY,
-              "",
-              "",
-              "",
-              "",
-              "",
-              "",
-              false,
-              false};
+  Parameter p = row(ParameterKind::Regression, factor, covariate, 0, Labelled::BetaY);
+  p.startable = false;
   p.r_name = term_name(m, factor) + "_on_" + lower_case(name);
   p.symbol = "κ" + term_name(m, factor) + "," + name;
   p.meaning = "the effect of " + name + " on " + term_words(m, factor);
