@@ -120,15 +120,16 @@ namespace {
 // Why a model is identified at no count, where the reason is known: a level that never changes
 // adds the same to every difference score it is coupled to, as a slope does.
 std::string never_identified(const Model& model) {
+  std::string why;
   for (bool x : {false, true}) {
-    if (model.coupled_into(x) && !model.differences(!x) && model.slope(x)) {
+    if (why.empty() && model.coupled_into(x) && !model.differences(!x) && model.slope(x)) {
       const std::string& from = x ? model.y_name : model.x_name;
       const std::string& to = x ? model.x_name : model.y_name;
-      return ": the level of " + from + " never changes, so its coupling to the change of " + to +
-             " can't be told apart from the slope of " + to;
+      why = ": the level of " + from + " never changes, so its coupling to the change of " + to +
+            " can't be told apart from the slope of " + to;
     }
   }
-  return "";
+  return why;
 }
 
 }  // namespace

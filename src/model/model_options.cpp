@@ -111,8 +111,11 @@ const std::vector<Choice> kChanges = {
     {change_word(Change::None), "No change"},
 };
 
+// How a field's text is taken: as typed, without blanks around it, or a word an option.
+enum Words { kAsTyped, kTrimmed, kEachWord };
+
 PageField field(const char* id, const char* label, const char* value, int most,
-                const char* hint = "", const char* placeholder = "") {
+                const char* hint = "", const char* placeholder = "", Words words = kAsTyped) {
   PageField f;
   f.id = id;
   f.label = label;
@@ -120,22 +123,14 @@ PageField field(const char* id, const char* label, const char* value, int most,
   f.most = most;
   f.hint = hint;
   f.placeholder = placeholder;
+  f.trimmed = words == kTrimmed;
+  f.each_word = words == kEachWord;
   return f;
 }
 
 PageField list(const char* id, const char* label, std::vector<Choice> choices) {
   PageField f = field(id, label, choices.front().value, 0);
   f.choices = std::move(choices);
-  return f;
-}
-
-PageField trimmed(PageField f) {
-  f.trimmed = true;
-  return f;
-}
-
-PageField each_word(PageField f) {
-  f.each_word = true;
   return f;
 }
 
@@ -219,10 +214,10 @@ const std::vector<ModelOption>& model_options() {
        true,
        set_start,
        nullptr,
-       each_word(field("starts", "Starting values", "", 1024,
-                       "LABEL=VALUE, separated by blanks: the value goes after the * of every "
-                       "statement with that label.",
-                       "1=-0.2 3=0.1"))},
+       field("starts", "Starting values", "", 1024,
+             "LABEL=VALUE, separated by blanks: the value goes after the * of every "
+             "statement with that label.",
+             "1=-0.2 3=0.1", kEachWord)},
       {"columns",
        "LIST",
        {"every column of the file in order, the model's among them",
@@ -231,10 +226,10 @@ const std::vector<ModelOption>& model_options() {
        false,
        set_columns,
        nullptr,
-       trimmed(field("columns", "Columns of the data file", "", 4096,
-                     "Every column of the file in order, the model's among them; empty when the "
-                     "file holds just the model's. \"Check your data file\" fills it.",
-                     "id y1 y2 y3 age"))},
+       field("columns", "Columns of the data file", "", 4096,
+             "Every column of the file in order, the model's among them; empty when the "
+             "file holds just the model's. \"Check your data file\" fills it.",
+             "id y1 y2 y3 age", kTrimmed)},
       {"id",
        "NAME",
        {"the column that identifies a case (IDVARIABLE)"},
@@ -242,7 +237,7 @@ const std::vector<ModelOption>& model_options() {
        false,
        set_id,
        nullptr,
-       trimmed(field("id-column", "ID column", "", 64))},
+       field("id-column", "ID column", "", 64, "", "", kTrimmed)},
       {"covariates",
        "LIST",
        {"columns of the data file (from --columns) that predict every",
@@ -251,10 +246,10 @@ const std::vector<ModelOption>& model_options() {
        false,
        set_covariates,
        nullptr,
-       trimmed(field("covariates", "Covariates", "", 1024,
-                     "Columns of the data file that predict every initial level and slope, "
-                     "separated by blanks.",
-                     "age sex"))},
+       field("covariates", "Covariates", "", 1024,
+             "Columns of the data file that predict every initial level and slope, "
+             "separated by blanks.",
+             "age sex", kTrimmed)},
       {"missing",
        "CODE",
        {"how the file marks a missing value: . (default), * or a", "number such as -999"},
@@ -262,8 +257,8 @@ const std::vector<ModelOption>& model_options() {
        false,
        set_missing,
        nullptr,
-       trimmed(field("missing", "Missing-value code", ".", 32,
-                     "How the file marks a missing value: ., * or a number such as -999."))},
+       field("missing", "Missing-value code", ".", 32,
+             "How the file marks a missing value: ., * or a number such as -999.", "", kTrimmed)},
   };
   return options;
 }

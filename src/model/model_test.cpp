@@ -156,6 +156,9 @@ TEST(Model, OptionsAreSetByName) {
   EXPECT_EQ(m.y_change, Change::Constant);
   EXPECT_EQ(m.x_change, Change::None);
   EXPECT_EQ(set_model_option(&m, "colour", "red"), "no model option 'colour'");
+  EXPECT_EQ(set_model_option(&m, "residuals", "some"), "unknown residuals 'some': equal or free");
+  EXPECT_EQ(set_model_option(&m, "residuals", "free"), "");
+  EXPECT_EQ(m.residuals, Residuals::Free);
   EXPECT_EQ(set_model_option(&m, "y-name", "9"), "the name '9' does not start with a letter");
 }
 

@@ -236,7 +236,7 @@ const Parameter* by_name(const std::vector<Parameter>& table, std::string_view n
 }
 
 std::string term_words(const Model& m, Term t) {
-  if (t.role == Role::Covariate) return m.covariates[t.covariate];
+  if (t.role == Role::Covariate) return term_name(m, t);
   return (t.role == Role::Initial ? "the initial level of " : "the slope of ") +
          stem(m, t.variable);
 }
