@@ -6,6 +6,7 @@
 #include "bivariate.h"
 #include "data_file.h"
 #include "model.h"
+#include "model_checks.h"
 #include "mplus_output.h"
 #include "piece_writer.h"
 #include "script_size.h"
@@ -90,7 +91,17 @@ void BM_OutputReader(benchmark::State& state) {
 
 }  // namespace
 
+// The fewest occasions at which a model is identified, from the rank of the Jacobian of its
+// implied moments: asked at every key on the page. Arg 1: the bivariate dual model with free
+// residuals (the most parameters); 0: the univariate.
+void BM_Identification(benchmark::State& state) {
+  ldsgen::Model m(state.range(0) ? ldsgen::ModelKind::Bivariate : ldsgen::ModelKind::Univariate);
+  m.residuals = ldsgen::Residuals::Free;
+  for (auto _ : state) benchmark::DoNotOptimize(ldsgen::identified_from(m));
+}
+
 BENCHMARK(BM_DataCheck);
+BENCHMARK(BM_Identification)->Arg(0)->Arg(1);
 BENCHMARK(BM_OutputReader);
 BENCHMARK(BM_Body<ldsgen::write_univariate_body, ldsgen::ModelKind::Univariate>)
     ->Arg(1000)
