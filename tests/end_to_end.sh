@@ -334,10 +334,11 @@ done
 with "refused: --id without --columns" '' -m uni -d d.dat -n 3 --id=id s.inp
 expect 2 "--id names one of the data file's columns: give them all with --columns"
 only_files
-with "covariates: written, and not drawn said" '' -m uni -d d.dat -n 3 \
-  --columns="id y1 y2 y3 age sex" --covariates="age sex" --svg=s.svg s.inp
-expect 0 "not drawn in the diagram: y0 sy ON age sex"
+with "covariates: written and drawn" '' -m uni -d d.dat -n 3 \
+  --columns="id y1 y2 y3 age sex" --covariates="age sex" --svg=s.svg -q s.inp
+expect 0 ""
 grep -q '^y0 sy ON age sex;' s.inp || fail "s.inp lacks the covariates' effects"
+grep -q 'effect of sex on the slope of y' s.svg || fail "s.svg lacks the covariates' effects"
 with "refused: a covariate the file does not have" '' -m uni -d d.dat -n 3 \
   --columns="id y1 y2 y3 age" --covariates="age sex" s.inp
 expect 2 "the covariate 'sex' is not one of the data file's columns"

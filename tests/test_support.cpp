@@ -185,6 +185,15 @@ std::vector<Model> variants(bool all_parts) {
   all.push_back(named);
   named.kind = ModelKind::Bivariate;
   all.push_back(named);
+  // Covariates, with the longest names: one, then two with x's slope gone.
+  named.columns = {"id", "anxiet1", "dep1", "agegroup", "sex"};
+  named.covariates = {"agegroup"};
+  all.push_back(named);
+  named.covariates = {"agegroup", "sex"};
+  named.x_change = Change::Proportional;
+  all.push_back(named);
+  named.kind = ModelKind::Univariate;
+  all.push_back(named);
   return all;
 }
 
@@ -193,7 +202,8 @@ std::string describe(const Model& m) {
          std::to_string(static_cast<int>(m.y_change)) + " x" +
          std::to_string(static_cast<int>(m.x_change)) + " c" +
          std::to_string(static_cast<int>(m.coupling)) + " r" +
-         std::to_string(static_cast<int>(m.residuals)) + " " + m.y_name + "/" + m.x_name;
+         std::to_string(static_cast<int>(m.residuals)) + " " + m.y_name + "/" + m.x_name + " " +
+         std::to_string(m.covariates.size());
 }
 
 std::string script_of(const Model& model, std::int64_t occasions) {

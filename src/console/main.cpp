@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
   std::istream in(console ? console.get() : std::cin.rdbuf());
   int status = ldsgen::run_dialogue(in, std::cout, std::cerr, setup);
   if (status == 0 && line.svg) {
-    // The covariates' effects are not drawn yet: said rather than left out in silence.
+    // A statement the diagram leaves out is said, not left out in silence.
     for (const std::string& u : diagram.unknown())
       std::cerr << "ldsgen: not drawn in the diagram: " << printable(u) << '\n';
     status = store_svg(*line.svg, diagram.svg(!line.no_legend));

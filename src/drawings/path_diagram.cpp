@@ -23,6 +23,8 @@ namespace {
 // ---- Layout --------------------------------------------------------------------------------
 
 constexpr double kSquare = 44, kRadius = 24;
+// The height of a covariate's lane in the band above the drawing.
+constexpr double kLane = 56;
 // The drawing ends this far from the canvas's right and bottom edges.
 constexpr double kMargin = 20;
 
@@ -32,7 +34,8 @@ struct Meaning {
 };
 
 bool same(const Node& a, const Node& b) {
-  return a.role == b.role && a.var == b.var && a.occasion == b.occasion;
+  return a.role == b.role && a.var == b.var && a.occasion == b.occasion &&
+         a.covariate == b.covariate;
 }
 
 bool is_factor(const Node& n) {
@@ -52,23 +55,24 @@ std::string factor_covariance(Term a, Term b, const Stems& stems) {
 }
 
 // The model whose parameters a script of these stems can state: every part of change, both
-// couplings.
-Model every_part(const Stems& stems) {
+// couplings, the covariates it names.
+Model every_part(const Stems& stems, const std::vector<std::string>& covariates) {
   Model m(ModelKind::Bivariate);
   m.y_name = stems[0];
   m.x_name = stems[1];
+  m.covariates = covariates;
   return m;
 }
 
 Term term_of(const Node& n) {
-  static constexpr Role kRoles[] = {Role::Observed, Role::Level, Role::Difference, Role::Initial,
-                                    Role::Slope};
-  const auto role = static_cast<std::size_t>(std::string_view("oldis").find(n.role));
-  return {kRoles[role], n.var == 'x' ? Variable::X : Variable::Y};
+  static constexpr Role kRoles[] = {Role::Observed, Role::Level, Role::Difference,
+                                    Role::Initial,  Role::Slope, Role::Covariate};
+  const auto role = static_cast<std::size_t>(std::string_view("oldisc").find(n.role));
+  return {kRoles[role], n.var == 'x' ? Variable::X : Variable::Y, n.covariate};
 }
 
 bool same_term(Term a, Term b) {
-  return a.role == b.role && a.variable == b.variable;
+  return a.role == b.role && a.variable == b.variable && a.covariate == b.covariate;
 }
 
 // The row of the table a path states, whichever way round its statement names the two.
@@ -87,7 +91,8 @@ const Parameter* row_of(const Path& p, const std::vector<Parameter>& table) {
   return nullptr;
 }
 
-Meaning meaning(const Path& p, const std::vector<Parameter>& table, const Stems& stems) {
+Meaning meaning(const Path& p, const std::vector<Parameter>& table, const Stems& stems,
+                bool conditional) {
   const Parameter* row = row_of(p, table);
   if (!row) {
     switch (p.kind) {
@@ -109,6 +114,12 @@ Meaning meaning(const Path& p, const std::vector<Parameter>& table, const Stems&
     m.text = factor_covariance(row->to, row->from, stems);
     if (p.by_default) m.text += ", free by default in Mplus";
   }
+  // Where covariates predict the initial levels and slopes, these are their intercepts and
+  // residual (co)variances, as Mplus names them.
+  const bool factor = row->to.role == Role::Initial || row->to.role == Role::Slope;
+  if (conditional && factor && row->kind != ParameterKind::Regression)
+    m.text =
+        row->kind == ParameterKind::Mean ? "intercept" + m.text.substr(4) : "residual " + m.text;
   return m;
 }
 
@@ -126,8 +137,13 @@ class Drawing {
   // The bivariate drawing leaves room on its left for the covariances of y's and x's factors
   // in gutters, and right of them for the initial levels' variances' labels.
   // Columns are wide enough for the widest label between two of them.
-  Drawing(std::int64_t last, bool bivariate, double label_width, double arc_label, double between)
+  // Covariates stand in a band above y's block (and below x's), `band` high; their lanes need
+  // room for a label `lane_label` wide between the triangle and the initial level or slope.
+  Drawing(std::int64_t last, bool bivariate, double label_width, double arc_label, double between,
+          double band = 0, double lane_label = 0)
       : arc_label_(arc_label),
+        band_(band),
+        lane_label_(lane_label),
         column_width_(std::max(220.0, 2 * (between + 24))),
         last_(last),
         bivariate_(bivariate),
@@ -155,8 +171,11 @@ class Drawing {
   double row(char role, char var) const {
     const double y_rows[] = {120, 220, 320, 420};  // initial level and slope, difference, level
     int k = role == 'i' || role == 's' ? 0 : role == 'd' ? 1 : role == 'l' ? 2 : 3;
-    return var == 'y' ? y_rows[k] : 980 - y_rows[k];
+    return band_ + (var == 'y' ? y_rows[k] : 980 - y_rows[k]);
   }
+  // A height in y's block as drawn, or its mirror image in x's.
+  double mirrored(double y, char var) const { return var == 'y' ? y : 980 + 2 * band_ - y; }
+  double band() const { return band_; }
 
   double x_of_column(double c) const { return left_ + c * column_width_; }
   double column_width() const { return column_width_; }
@@ -183,11 +202,12 @@ class Drawing {
       if (column_.count(occasion + 1) && column_.at(occasion + 1) == c + 1)
         last = x_of_column(c + 0.5);
     return std::max({(first + last) / 2, x_of_column(0) + 2.5 * kRadius + 40,
-                     x_of_column(0) + 2 * kRadius + 1.9 * arc_label_ + 8});
+                     x_of_column(0) + 2 * kRadius + 1.9 * arc_label_ + 8,
+                     x_of_column(0) + (lane_label_ > 0 ? 2 * (lane_label_ + kSquare) + 40 : 0)});
   }
 
   Point triangle(char var) const {
-    return {(x_of_column(0) + slope_x()) / 2, var == 'y' ? 40.0 : 940.0};
+    return {(x_of_column(0) + slope_x()) / 2, band_ + (var == 'y' ? 40.0 : 940.0)};
   }
 
   /// Right of every column, where a path can run from top to bottom.
@@ -198,6 +218,7 @@ class Drawing {
 
  private:
   double arc_label_;  // the width of the label between an initial level and its slope
+  double band_, lane_label_;
   double column_width_;
   std::int64_t last_;
   bool bivariate_;
@@ -225,10 +246,13 @@ struct PathLabel {
 
 class Namer {
  public:
-  explicit Namer(const Stems& stems) : stems_(stems), table_(parameters(every_part(stems))) {}
+  Namer(const Stems& stems, const std::vector<std::string>& covariates)
+      : stems_(stems),
+        table_(parameters(every_part(stems, covariates))),
+        conditional_(!covariates.empty()) {}
   PathLabel label(const Path& p) {
     if (p.param.fixed) return {p.param.value, "fixed"};
-    Meaning m = meaning(p, table_, stems_);
+    Meaning m = meaning(p, table_, stems_, conditional_);
     if (!p.param.label.empty()) {
       // Parameters held equal share one name: the first meaning seen with a label names it.
       auto [it, added] = by_label_.emplace(p.param.label, m);
@@ -248,6 +272,7 @@ class Namer {
  private:
   const Stems& stems_;
   std::vector<Parameter> table_;
+  bool conditional_;  // covariates predict the initial levels and slopes
   std::map<std::string, Meaning> by_label_;
   std::set<std::string> named_;
   std::vector<Meaning> legend_;
@@ -412,14 +437,54 @@ void draw_factor_covariance(const Drawing& g, const Path& p, Namer* namer, Svg* 
                   : a.role == 'i'                ? Route{35, 55, 100, -110, 110}  // y0, sx
                   : b.role == 'i'                ? Route{15, 12, 75, -110, 70}    // sy, x0
                                                  : Route{g.right_gutter(), 70, 50, -70, 70};
-  const double low = g.row('i', 'x') + r.below, top = r.top;
+  const double low = g.row('i', 'x') + r.below, top = g.band() + r.top;
   const Point start = on_circle(pa, r.leave), end = on_circle(pb, r.enter);
   const std::vector<Point> route = {start,           {start.x, top}, {r.gutter, top},
                                     {r.gutter, low}, {end.x, low},   end};
   svg->arrow(rounded(route), true, "covariance");
-  // On the top run: above it, or below it where it runs along the top edge.
-  const double x = (route[1].x + route[2].x) / 2;
-  svg->label({x, top > 20 ? top - 5 : top + 11}, label.text, label.kind);
+  // On the top run: above it, or below it where it runs along the top edge; on the right, clear
+  // of the covariates' arrows that come down into the slope beside the run's start.
+  double x = (route[1].x + route[2].x) / 2;
+  if (route[2].x > route[1].x) x = std::max(x, route[1].x + 20 + text_width(label.text) / 2);
+  svg->label({x, top - g.band() > 20 ? top - 5 : top + 11}, label.text, label.kind);
+}
+
+// Each covariate a square in the band above y's block, over the triangle, with an arrow to each
+// initial level and slope it predicts: along the covariate's lane to above the factor, then down
+// into it (in the bivariate drawing the same below x's block, mirrored). A lane lower down ends
+// nearer the factor's middle, so that no arrow crosses another, and its label sits on it.
+void draw_covariates(const Drawing& g, const std::vector<const Path*>& paths,
+                     const std::vector<std::string>& names, Namer* namer, Svg* svg) {
+  const auto count = static_cast<double>(names.size());
+  const double step = std::min(8.0, 16 / count);
+  for (char var : {'y', 'x'}) {
+    std::vector<const Path*> into;
+    for (const Path* p : paths)
+      if (p->to.var == var) into.push_back(p);
+    if (into.empty()) continue;
+    const double tx = g.triangle(var).x, f = var == 'y' ? 1 : -1;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const double y = g.mirrored(34 + kLane * static_cast<double>(k), var);
+      svg->add("<rect class=\"observed\" x=\"" + number(tx - kSquare / 2) + "\" y=\"" +
+               number(y - kSquare / 2) + "\" width=\"" + number(kSquare) + "\" height=\"" +
+               number(kSquare) + "\" fill=\"white\" stroke=\"black\"/>");
+      svg->add("<text class=\"name\" x=\"" + number(tx) + "\" y=\"" + number(y + kFont / 3) +
+               "\" text-anchor=\"middle\">" + escape(names[k]) + "</text>");
+      svg->extend({tx + kSquare / 2, y + kSquare / 2});
+    }
+    for (const Path* p : into) {
+      const PathLabel label = namer->label(*p);
+      const double k = static_cast<double>(p->from.covariate);
+      const double y = g.mirrored(34 + kLane * k, var);
+      const Point c = g.at(p->to);
+      const double side = p->to.role == 'i' ? -1 : 1;  // the lane's end: left of the square
+      const double v = c.x + side * (step + step * (count - 1 - k));
+      const double into_y = c.y - f * std::sqrt(kRadius * kRadius - (v - c.x) * (v - c.x));
+      const Point start{tx + side * kSquare / 2, y};
+      svg->arrow(rounded({start, {v, y}, {v, into_y}}), false, "regression");
+      svg->label({(start.x + v) / 2, f > 0 ? y - 5 : y + 13}, label.text, label.kind);
+    }
+  }
 }
 
 }  // namespace
@@ -429,18 +494,27 @@ std::string DiagramReader::svg(bool with_legend) const {
   for (const Path& p : paths_) bivariate = bivariate || p.from.var == 'x' || p.to.var == 'x';
   // Room for the widest labels: an initial level's variance, the covariance of an initial level
   // and its slope, and a coupling's (or the residual covariance's) between two columns.
-  const std::vector<Parameter> table = parameters(every_part(stems_));
+  const std::vector<Parameter> table = parameters(every_part(stems_, covariates()));
   auto widest = [&](const char* key, const char* after = "") {
     return text_width(by_key(table, key)->symbol + after);
   };
+  // Covariates: a lane each in the band, as wide as its widest label.
+  double lane_label = 0;
+  for (const Parameter& p : table)
+    if (p.from.role == Role::Covariate) lane_label = std::max(lane_label, text_width(p.symbol));
   const Drawing g(last_, bivariate, std::max(widest("var-y0"), widest("var-x0")),
                   std::max(widest("cov-y0-sy"), widest("cov-x0-sx")),
-                  bivariate ? widest("coupling-y-to-x", " (3)") : 0);
+                  bivariate ? widest("coupling-y-to-x", " (3)") : 0,
+                  kLane * static_cast<double>(covariates().size()), lane_label);
   std::set<std::pair<char, std::pair<char, std::int64_t>>> seen;
   std::vector<Node> nodes;
-  std::vector<const Path*> drawn;
+  std::vector<const Path*> drawn, regressions;  // the latter on covariates
   bool means[2] = {false, false};
   for (const Path& p : paths_) {
+    if (p.from.role == 'c') {
+      if (!is_zero(p.param)) regressions.push_back(&p);
+      continue;
+    }
     if (!g.visible(p.from) || !g.visible(p.to) || is_zero(p.param)) continue;
     drawn.push_back(&p);
     if (p.kind == Path::kMean) means[p.to.var == 'x'] = true;
@@ -450,7 +524,8 @@ std::string DiagramReader::svg(bool with_legend) const {
   // Every variable the script names in a drawn occasion is a node, even one with no drawn path.
   for (const Path& p : paths_)
     for (const Node& n : {p.from, p.to})
-      if (g.visible(n) && seen.insert({n.role, {n.var, n.occasion}}).second) nodes.push_back(n);
+      if (n.role != 'c' && g.visible(n) && seen.insert({n.role, {n.var, n.occasion}}).second)
+        nodes.push_back(n);
 
   // The initial levels and slopes covary unless the script says otherwise: Mplus frees their
   // covariances by default.
@@ -480,7 +555,7 @@ std::string DiagramReader::svg(bool with_legend) const {
   for (const Path& p : assumed) drawn.push_back(&p);
 
   Svg svg;
-  Namer namer(stems_);
+  Namer namer(stems_, covariates());
   for (const Node& n : nodes) {
     const Point c = g.at(n);
     if (n.role == 'o') {
@@ -511,6 +586,8 @@ std::string DiagramReader::svg(bool with_legend) const {
       draw_path(g, *p, &namer, &svg);
     }
   }
+
+  draw_covariates(g, regressions, covariates(), &namer, &svg);
 
   // Hidden occasions: the chain of levels goes on through the ellipsis.
   std::vector<std::string> notes;

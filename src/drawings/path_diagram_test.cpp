@@ -171,7 +171,10 @@ TEST(PathDiagram, DrawsAnArrowForEveryStatementOfEveryVariant) {
       std::vector<std::string> w;
       for (std::string word; words >> word;) w.push_back(word);
       if (w.empty() || st.find("@0") != std::string::npos) continue;
-      if (st.find(" by ") != std::string::npos || st.find(" on ") != std::string::npos) {
+      if (st.find(" ON ") != std::string::npos) {  // factors ON covariates: each on each
+        const auto on = std::find(w.begin(), w.end(), "ON");
+        one += static_cast<int>((on - w.begin()) * (w.end() - on - 1));
+      } else if (st.find(" by ") != std::string::npos || st.find(" on ") != std::string::npos) {
         ++one;
       } else if (st.find(" with ") != std::string::npos) {
         ++two;
@@ -187,6 +190,25 @@ TEST(PathDiagram, DrawsAnArrowForEveryStatementOfEveryVariant) {
     EXPECT_EQ(count(svg, "class=\"two-headed"), two + factors * (factors - 1) / 2);
     EXPECT_EQ(count(svg, "free by default"), factors * (factors - 1) / 2);
   }
+}
+
+// Covariates are squares above y's initial level and slope (and again below x's), with an arrow
+// to each; the legend names the effects, and the means and variances become intercepts and
+// residual variances.
+TEST(PathDiagram, DrawsTheCovariatesBesideTheFactorsTheyPredict) {
+  Model m(ModelKind::Bivariate);
+  m.columns = {"y1", "y2", "x1", "x2", "age", "sex"};
+  m.covariates = {"age", "sex"};
+  const std::string svg = path_diagram(script_of(m, 2));
+  EXPECT_EQ(count(svg, "<rect class=\"observed\""), 4 + 2 * 2);
+  EXPECT_EQ(count(svg, ">age</text>"), 2);
+  for (const char* line :
+       {"κsx,sex: effect of sex on the slope of x", "μy0: intercept of the initial level of y",
+        "φsy: residual variance of the slope of y"})
+    EXPECT_NE(svg.find(line), std::string::npos) << line;
+  std::vector<std::string> unknown;
+  path_diagram(script_of(m, 2), &unknown);
+  EXPECT_TRUE(unknown.empty());
 }
 
 TEST(PathDiagram, TheLegendIsOptional) {
@@ -221,11 +243,13 @@ TEST(PathDiagram, AnEditedScriptDrawsTheSameDiagram) {
 TEST(PathDiagram, ReportsStatementsItDoesNotKnow) {
   std::string text = script(0, 3);
   text.insert(text.find("OUTPUT:"),
-              "i s | y1@0 y2@1 y3@2;\nf BY y1-y3;\nly1 on ly2 on ly3;\nly1@0 on ly2;\ny0@ sy;\n");
+              "i s | y1@0 y2@1 y3@2;\nf BY y1-y3;\nly1 on ly2 on ly3;\nly1@0 on ly2;\ny0@ sy;\n"
+              "ly1 ON age;\ny0 ON age-5;\ny0 ON agegroups;\ny0 ON age @;\n");
   std::vector<std::string> unknown;
   const std::string svg = path_diagram(text, &unknown);
-  EXPECT_EQ(unknown, (std::vector<std::string>{"i s | y1@0 y2@1 y3@2", "f BY y1-y3",
-                                               "ly1 on ly2 on ly3", "ly1@0 on ly2", "y0@ sy"}));
+  EXPECT_EQ(unknown, (std::vector<std::string>{
+                         "i s | y1@0 y2@1 y3@2", "f BY y1-y3", "ly1 on ly2 on ly3", "ly1@0 on ly2",
+                         "y0@ sy", "ly1 ON age", "y0 ON age-5", "y0 ON agegroups", "y0 ON age @"}));
   EXPECT_EQ(svg, path_diagram(script(0, 3)));
 }
 

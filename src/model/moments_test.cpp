@@ -67,7 +67,9 @@ TEST(Moments, TheStructureIsTheScripts) {
       std::map<std::string, std::string> script;  // path -> its label, or itself when free
       std::set<std::string> factors;
       for (const auto& p : read.paths()) {
-        if (p.param.fixed && p.param.value.find_first_of("123456789") == std::string::npos)
+        // The covariates are taken as given: the structure leaves their effects out.
+        if (p.from.role == 'c' ||
+            (p.param.fixed && p.param.value.find_first_of("123456789") == std::string::npos))
           continue;
         const std::string to = node(p.to.role, p.to.var, p.to.occasion),
                           from = node(p.from.role, p.from.var, p.from.occasion);

@@ -98,7 +98,8 @@ bool is_number(std::string_view s) {
 // optional parameter of its own (@1, or * and a starting value, which the diagram does not
 // show), then an optional label for them all. Returns false for anything else.
 bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
-                     std::vector<Node>* nodes, std::vector<Path>* paths) {
+                     std::vector<std::string>* covariates, std::vector<Node>* nodes,
+                     std::vector<Path>* paths) {
   std::size_t at = 0;
   const bool mean = !t.empty() && t[0] == "[";
   if (mean) ++at;
@@ -119,12 +120,26 @@ bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
     }
     return true;
   };
+  // A name that is none of the model's, on the right of ON with only initial levels and slopes
+  // on its left: a covariate (y0 sy ON age sex).
+  bool regressed_factors = false;
+  auto covariate = [&](std::string_view name, Node* node) {
+    if (!regressed_factors || name.empty() || !is_letter(name[0]) || name.size() > kLongestName)
+      return false;
+    for (char c : name)
+      if (!is_letter(c) && !is_digit(c) && c != '_') return false;
+    std::size_t k = 0;
+    while (k < covariates->size() && !equal_nocase((*covariates)[k], name)) ++k;
+    if (k == covariates->size()) covariates->emplace_back(name);
+    *node = {'c', 'y', 0, k};
+    return true;
+  };
   // The names of one side, as a range of `nodes`.
   auto names = [&](std::size_t* first, std::size_t* end) {
     Node node{};
     *first = nodes->size();
     modified = false;
-    while (at < t.size() && parse_name(t[at], stems, &node)) {
+    while (at < t.size() && (parse_name(t[at], stems, &node) || covariate(t[at], &node))) {
       ++at;
       nodes->push_back(node);
       params.emplace_back();
@@ -141,6 +156,9 @@ bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
     if (equal_nocase(t[at], "on")) keyword = 'o';
     if (equal_nocase(t[at], "with")) keyword = 'w';
   }
+  regressed_factors =
+      keyword == 'o' && std::all_of(nodes->begin(), nodes->end(),
+                                    [](const Node& n) { return n.role == 'i' || n.role == 's'; });
   if (keyword && (modified || (++at, !names(&right_first, &right_end)))) return false;
   if (at < t.size() && t[at] == "(") {
     if (at + 2 >= t.size() || t[at + 2] != ")") return false;
@@ -265,7 +283,9 @@ void StatementReader::statement(std::string_view text) {
   if (text.empty()) return;
   tokens(text, &tokens_);
   parsed_.clear();
-  if (!parse_statement(tokens_, stems_, &nodes_, &parsed_)) {
+  const std::size_t covariates = covariates_.size();
+  if (!parse_statement(tokens_, stems_, &covariates_, &nodes_, &parsed_)) {
+    covariates_.resize(covariates);  // a statement not understood names no covariate
     if (unknown_.size() < 100) unknown_.emplace_back(text);
     return;
   }

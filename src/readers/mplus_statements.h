@@ -30,12 +30,17 @@ class StatementReader {
 
   /// Statements of the MODEL section that the diagram does not know, as written.
   const std::vector<std::string>& unknown() const { return unknown_; }
+  /// The columns the initial levels and slopes are regressed on (y0 sy ON age sex), in the order
+  /// the script first names them.
+  const std::vector<std::string>& covariates() const { return covariates_; }
 
   /// What a model statement says, reduced to what a diagram draws.
   struct Node {
-    char role;              // 'o' observed, 'l' level, 'd' difference, 'i' initial level, 's' slope
-    char var;               // 'y' for the first variable, 'x' for the second
-    std::int64_t occasion;  // 0 for the initial level and the slope
+    char role;  // 'o' observed, 'l' level, 'd' difference, 'i' initial level, 's' slope,
+                // 'c' covariate
+    char var;   // 'y' for the first variable, 'x' for the second
+    std::int64_t occasion;      // 0 for the initial level, the slope and a covariate
+    std::size_t covariate = 0;  // a covariate's place in covariates(), from 0
   };
   struct Param {
     bool fixed = false;
@@ -67,6 +72,7 @@ class StatementReader {
   std::string pending_;
   std::string partial_;  // a line that began in an earlier block
   std::vector<std::string> unknown_;
+  std::vector<std::string> covariates_;
   std::vector<std::string_view> tokens_;  // kept to reuse their room, statement by statement
   std::vector<Node> nodes_;
   std::vector<Path> parsed_;
