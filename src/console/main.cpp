@@ -214,12 +214,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<std::streambuf> console = ldsgen::console_input();
   std::istream in(console ? console.get() : std::cin.rdbuf());
   int status = ldsgen::run_dialogue(in, std::cout, std::cerr, setup);
-  if (status == 0 && line.svg) {
-    // A statement the diagram leaves out is said, not left out in silence.
-    for (const std::string& u : diagram.unknown())
-      std::cerr << "ldsgen: not drawn in the diagram: " << printable(u) << '\n';
-    status = store_svg(*line.svg, diagram.svg(!line.no_legend));
-  }
+  if (status == 0 && line.svg) status = store_svg(*line.svg, diagram.svg(!line.no_legend));
   if (status == 0 && line.lavaan) {
     status = store(kLavaan, *line.lavaan, [&](ldsgen::ScriptWriter& w) {
       ldsgen::write_lavaan_script(w, taken.model, taken.data_file, taken.occasions);

@@ -524,8 +524,7 @@ std::string DiagramReader::svg(bool with_legend) const {
   // Every variable the script names in a drawn occasion is a node, even one with no drawn path.
   for (const Path& p : paths_)
     for (const Node& n : {p.from, p.to})
-      if (n.role != 'c' && g.visible(n) && seen.insert({n.role, {n.var, n.occasion}}).second)
-        nodes.push_back(n);
+      if (g.visible(n) && seen.insert({n.role, {n.var, n.occasion}}).second) nodes.push_back(n);
 
   // The initial levels and slopes covary unless the script says otherwise: Mplus frees their
   // covariances by default.
