@@ -174,6 +174,8 @@ TEST(PathDiagram, DrawsAnArrowForEveryStatementOfEveryVariant) {
       if (st.find(" ON ") != std::string::npos) {  // factors ON covariates: each on each
         const auto on = std::find(w.begin(), w.end(), "ON");
         one += static_cast<int>((on - w.begin()) * (w.end() - on - 1));
+      } else if (st.find(" WITH ") != std::string::npos) {  // a factor with each named after it
+        two += static_cast<int>(w.size()) - 2;
       } else if (st.find(" by ") != std::string::npos || st.find(" on ") != std::string::npos) {
         ++one;
       } else if (st.find(" with ") != std::string::npos) {
@@ -186,9 +188,12 @@ TEST(PathDiagram, DrawsAnArrowForEveryStatementOfEveryVariant) {
     }
     const int factors = 1 + m.slope(false) + (m.kind == ModelKind::Bivariate) * (1 + m.slope(true));
     const std::string svg = path_diagram(text);
+    // Mplus frees the factors' covariances by default, unless covariates make the script state
+    // them.
+    const int by_default = m.covariates.empty() ? factors * (factors - 1) / 2 : 0;
     EXPECT_EQ(count(svg, "class=\"one-headed"), one);
-    EXPECT_EQ(count(svg, "class=\"two-headed"), two + factors * (factors - 1) / 2);
-    EXPECT_EQ(count(svg, "free by default"), factors * (factors - 1) / 2);
+    EXPECT_EQ(count(svg, "class=\"two-headed"), two + by_default);
+    EXPECT_EQ(count(svg, "free by default"), by_default);
   }
 }
 

@@ -74,9 +74,12 @@ TEST(Bivariate, CovariatesPredictEveryInitialLevelAndSlope) {
   m.columns = {"y1", "y2", "x1", "x2", "age", "sex"};
   m.covariates = {"age", "sex"};
   const std::string script = script_of(m, 2);
-  for (const char* part : {" USEVARIABLE ARE \ny1 y2 \nx1 x2 \nage sex ;\n",
-                           "[y0 x0 sy];\ny0 x0 sy;\n!The covariates' effects on the initial "
-                           "levels and slopes\ny0 sy x0 ON age sex;\n!Set all residuals"})
+  for (const char* part :
+       {" USEVARIABLE ARE \ny1 y2 \nx1 x2 \nage sex ;\n",
+        "[y0 x0 sy];\ny0 x0 sy;\n!The covariates' effects on the initial "
+        "levels and slopes\ny0 sy x0 ON age sex;\n!The residual covariances of the "
+        "initial levels and slopes\ny0 WITH sy x0;\nsy WITH x0;\n!Set all "
+        "residuals"})
     EXPECT_NE(script.find(part), std::string::npos) << part << script;
 }
 

@@ -1,5 +1,7 @@
 #include "univariate.h"
 
+#include <vector>
+
 #include "final_pairs.h"
 #include "model.h"
 #include "parameters.h"
@@ -77,13 +79,25 @@ void write_factor_moments(ScriptWriter& w, const Model& model) {
   w.line(factor_list(model, ParameterKind::Variance), ";");
   if (model.covariates.empty()) return;
   // Each variable's initial level and slope, as researchers list them: y0 sy x0 sx ON age sex.
-  std::string factors, covariates;
+  std::vector<std::string> factors;
   for (const Parameter& p : parameters(model))
     if (p.kind == ParameterKind::Variance && p.label == 0)
-      factors += (factors.empty() ? "" : " ") + term_name(model, p.to);
+      factors.push_back(term_name(model, p.to));
+  auto join = [&](std::size_t from) {
+    std::string list;
+    for (std::size_t k = from; k < factors.size(); ++k) list += " " + factors[k];
+    return list;
+  };
+  std::string covariates;
   for (const std::string& c : model.covariates) covariates += " " + c;
+  const std::string all = join(0);
   w.line("!The covariates' effects on the initial levels and slopes");
-  w.line(factors, " ON", covariates, ";");
+  w.line(std::string_view(all).substr(1), " ON", covariates, ";");
+  // Regressed, they are dependent variables: their residuals covary, stated rather than left to
+  // Mplus's defaults, which free covariances of independent variables.
+  w.line("!The residual covariances of the initial levels and slopes");
+  for (std::size_t k = 0; k + 1 < factors.size(); ++k)
+    w.line(std::string_view(factors[k]), " WITH", join(k + 1), ";");
 }
 
 const char* residuals_comment(const Model& model) {
