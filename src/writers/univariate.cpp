@@ -83,21 +83,18 @@ void write_factor_moments(ScriptWriter& w, const Model& model) {
   for (const Parameter& p : parameters(model))
     if (p.kind == ParameterKind::Variance && p.label == 0)
       factors.push_back(term_name(model, p.to));
-  auto join = [&](std::size_t from) {
-    std::string list;
-    for (std::size_t k = from; k < factors.size(); ++k) list += " " + factors[k];
-    return list;
-  };
+  // After each, the ones that follow it: " sy x0 sx", " x0 sx", ...
+  std::vector<std::string> after(factors.size() + 1);
+  for (std::size_t k = factors.size(); k-- > 0;) after[k] = " " + factors[k] + after[k + 1];
   std::string covariates;
   for (const std::string& c : model.covariates) covariates += " " + c;
-  const std::string all = join(0);
   w.line("!The covariates' effects on the initial levels and slopes");
-  w.line(std::string_view(all).substr(1), " ON", covariates, ";");
+  w.line(std::string_view(after[0]).substr(1), " ON", covariates, ";");
   // Regressed, they are dependent variables: their residuals covary, stated rather than left to
   // Mplus's defaults, which free covariances of independent variables.
   w.line("!The residual covariances of the initial levels and slopes");
   for (std::size_t k = 0; k + 1 < factors.size(); ++k)
-    w.line(std::string_view(factors[k]), " WITH", join(k + 1), ";");
+    w.line(std::string_view(factors[k]), " WITH", after[k + 1], ";");
 }
 
 const char* residuals_comment(const Model& model) {
