@@ -42,21 +42,19 @@ struct Answers {
 } g_answers;
 
 // The model options as the page gives them: NAME=VALUE, one to a line, with the console's names
-// for them. Why one is refused; empty when they are all read (whether they fit the model is the
-// verdict's to say).
+// for them, set as the console sets its own. Why one is refused; empty when they are all read
+// (whether they fit the model is the verdict's to say).
 std::string read_model_options(std::string_view text, ldsgen::Model* model) {
+  std::vector<std::pair<std::string, std::string>> given;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     const std::string_view option = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    const std::size_t equals = option.find('=');
-    if (option.empty()) continue;
-    std::string problem = ldsgen::set_model_option(
-        model, option.substr(0, equals),
-        equals == std::string_view::npos ? std::string_view("") : option.substr(equals + 1));
-    if (!problem.empty()) return problem;
+    const std::size_t equals = std::min(option.find('='), option.size());
+    if (!option.empty())
+      given.emplace_back(option.substr(0, equals), option.substr(std::min(equals + 1, end)));
   }
-  return "";
+  return ldsgen::set_model_options(model, given);
 }
 
 std::string g_result;

@@ -14,7 +14,7 @@ namespace ldsgen::testing {
 namespace {
 
 std::string script(int model, int n) {
-  return run("s " + std::to_string(model) + " d " + std::to_string(n)).script;
+  return script_of(static_cast<ModelKind>(model), n);
 }
 
 int count(const std::string& svg, const std::string& what) {

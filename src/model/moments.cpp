@@ -37,15 +37,16 @@ void add_free_paths(std::vector<Path>* paths, const Parameter& p, int free, std:
 }  // namespace
 
 Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
+  auto add = [&](std::size_t row, std::int64_t occasion) {
+    rows.push_back(row);
+    occasions.push_back(occasion);
+  };
   for (std::size_t r = 0; r < table.size(); ++r) {
     // The covariates are taken as given: their effects are found from the covariances of the
     // measured variables with them whenever the initial levels and slopes are found at all.
     if (table[r].from.role == Role::Covariate) continue;
-    for (std::int64_t i = table[r].each_occasion ? 1 : 0; i <= (table[r].each_occasion ? n : 0);
-         ++i) {
-      rows.push_back(r);
-      occasions.push_back(i);
-    }
+    if (!table[r].each_occasion) add(r, 0);
+    for (std::int64_t i = 1; table[r].each_occasion && i <= n; ++i) add(r, i);
   }
   const bool bivariate = m.kind == ModelKind::Bivariate;
   measured = bivariate ? 2 * n : n;
@@ -64,31 +65,28 @@ Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
   }
   for (std::size_t k = 0; k < rows.size(); ++k)
     add_free_paths(&paths, table[rows[k]], static_cast<int>(k), occasions[k], n);
+  // Each variable's place: the measured ones first, in order (the first paths name them), then
+  // each latent one as a path first names it.
+  std::map<std::tuple<Role, Variable, std::int64_t>, std::int64_t> index;
+  auto at = [&](Term t, std::int64_t i) {
+    return index.emplace(std::make_tuple(t.role, t.variable, i), index.size()).first->second;
+  };
+  for (const Path& p : paths)
+    if (p.to.role == Role::Observed) at(p.to, p.to_occasion);
+  for (Path& p : paths) {
+    p.to_index = at(p.to, p.to_occasion);
+    p.from_index = at(p.from, p.from_occasion);
+  }
+  variables = static_cast<std::int64_t>(index.size());
 }
 
 std::vector<double> implied_moments(const Structure& s, const std::vector<double>& values) {
-  // The measured variables first, in order (the first paths name them), then each latent one
-  // as a path first names it.
-  std::map<std::tuple<Role, Variable, std::int64_t>, Eigen::Index> index;
-  auto at = [&](Term t, std::int64_t i) {
-    const auto key = std::make_tuple(t.role, t.variable, i);
-    auto found = index.find(key);
-    if (found != index.end()) return found->second;
-    Eigen::Index next = static_cast<Eigen::Index>(index.size());
-    return index.emplace(key, next).first->second;
-  };
-  for (const Path& p : s.paths)
-    if (p.to.role == Role::Observed) at(p.to, p.to_occasion);
-  for (const Path& p : s.paths) {
-    at(p.to, p.to_occasion);
-    at(p.from, p.from_occasion);
-  }
-  const auto count = static_cast<Eigen::Index>(index.size());
+  const auto count = static_cast<Eigen::Index>(s.variables);
   Eigen::MatrixXd a = Eigen::MatrixXd::Zero(count, count), sym = a;
   Eigen::VectorXd mean = Eigen::VectorXd::Zero(count);
   for (const Path& p : s.paths) {
     const double value = p.free < 0 ? p.fixed : values[static_cast<std::size_t>(p.free)];
-    const Eigen::Index to = at(p.to, p.to_occasion), from = at(p.from, p.from_occasion);
+    const Eigen::Index to = p.to_index, from = p.from_index;
     if (p.kind == Path::kRegression) {
       a(to, from) = value;
     } else if (p.kind == Path::kCovariance) {
@@ -142,7 +140,7 @@ bool identified(const Model& model, std::int64_t occasions) {
   const Structure s(model, occasions);
   const std::vector<double> values = typical_values(s);
   const auto free = static_cast<Eigen::Index>(values.size());
-  const auto moments = static_cast<Eigen::Index>(implied_moments(s, values).size());
+  const auto moments = static_cast<Eigen::Index>(s.measured + s.measured * (s.measured + 1) / 2);
   if (free > moments) return false;
   // Central differences: their error is far below the threshold a missing direction falls under.
   Eigen::MatrixXd jacobian(moments, free);

@@ -21,6 +21,8 @@ struct Path {
   std::int64_t to_occasion, from_occasion;  // 0 for an initial level or a slope
   double fixed;
   int free;  // -1: fixed
+  /// The places of `to` and `from` among the model's variables, the measured ones first.
+  std::int64_t to_index = 0, from_index = 0;
 };
 
 /// The model at a count of occasions, every path of it, and its free values in the order of
@@ -33,7 +35,8 @@ struct Structure {
   std::vector<std::size_t> rows;
   std::vector<std::int64_t> occasions;
   std::vector<Path> paths;
-  std::int64_t measured = 0;  // y1 ... yN, then x1 ... xN
+  std::int64_t measured = 0;   // y1 ... yN, then x1 ... xN
+  std::int64_t variables = 0;  // measured and latent
 };
 
 /// The implied means of the measured variables, then the lower triangle of their covariance
