@@ -452,11 +452,14 @@ void draw_factor_covariance(const Drawing& g, const Path& p, Namer* namer, Svg* 
 // Each covariate a square in the band above y's block, over the triangle, with an arrow to each
 // initial level and slope it predicts: along the covariate's lane to above the factor, then down
 // into it (in the bivariate drawing the same below x's block, mirrored). A lane lower down ends
-// nearer the factor's middle, so that no arrow crosses another, and its label sits on it.
+// nearer the square, so that no arrow crosses another, and its label sits on it.
 void draw_covariates(const Drawing& g, const std::vector<const Path*>& paths,
                      const std::vector<std::string>& names, Namer* namer, Svg* svg) {
   const auto count = static_cast<double>(names.size());
-  const double step = std::min(8.0, 16 / count);
+  // Into the top of the circle, side by side: about the slope's middle, where the routes of the
+  // factors' covariances leave either side (20 degrees from the top); from the initial level's
+  // middle towards the triangle, as those routes leave it on the left.
+  const double step = count > 1 ? std::min(8.0, 16 / (count - 1)) : 0;
   for (char var : {'y', 'x'}) {
     std::vector<const Path*> into;
     for (const Path* p : paths)
@@ -478,7 +481,7 @@ void draw_covariates(const Drawing& g, const std::vector<const Path*>& paths,
       const double y = g.mirrored(34 + kLane * k, var);
       const Point c = g.at(p->to);
       const double side = p->to.role == 'i' ? -1 : 1;  // the lane's end: left of the square
-      const double v = c.x + side * (step + step * (count - 1 - k));
+      const double v = side < 0 ? c.x + step * k : c.x + step * ((count - 1) / 2 - k);
       const double into_y = c.y - f * std::sqrt(kRadius * kRadius - (v - c.x) * (v - c.x));
       const Point start{tx + side * kSquare / 2, y};
       svg->arrow(rounded({start, {v, y}, {v, into_y}}), false, "regression");
