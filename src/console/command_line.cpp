@@ -165,6 +165,8 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
   };
   if (line.error.empty() && given("id") && !given("columns"))
     line.error = "--id names one of the data file's columns: give them all with --columns";
+  if (line.error.empty() && given("covariates") && !given("columns"))
+    line.error = "--covariates names columns of the data file: give them all with --columns";
   if (line.error.empty()) line.error = set_model_options(&line.variant, line.model_options);
   return line;
 }

@@ -97,6 +97,8 @@ TEST(CommandLine, ReadsTheModelsOptions) {
        "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--columns' "
        "'--covariates'"},
       {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
+      {{"--covariates=age"},
+       "--covariates names columns of the data file: give them all with --columns"},
   };
   for (const auto& r : refused) EXPECT_EQ(read(r.args).error, r.error);
   // The last value of an option holds, as GNU programs take it; starting values add up.
