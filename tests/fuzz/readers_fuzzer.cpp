@@ -28,8 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Few occasions: the count is the output's own, which the console caps before this.
     const std::int64_t n = std::min<std::int64_t>(r.occasions, 60);
     const ldsgen::Trajectory t = ldsgen::trajectory(r.model, r.values, n);
+    // The numbers are in the tags; the texts between them may name a variable "nan".
+    std::string tags;
     const std::string svg = ldsgen::dynamics_svg(r.model, r.values, t);
-    if (svg.find("nan") != std::string::npos || svg.find("inf\"") != std::string::npos)
+    for (std::size_t at = 0, end; (end = svg.find('>', at)) != std::string::npos;
+         at = svg.find('<', end)) {
+      tags.append(svg, at, end + 1 - at);
+    }
+    if (tags.find("nan") != std::string::npos || tags.find("inf") != std::string::npos)
       std::abort();
     // Every cell of the table is empty or a number as printf writes it (read back, it is written
     // the same).
