@@ -194,6 +194,18 @@ std::vector<Model> variants(bool all_parts) {
   all.push_back(named);
   named.kind = ModelKind::Univariate;
   all.push_back(named);
+  // Change-to-change couplings: both ways; one way with no coupling of levels; one way from a
+  // variable whose change is nothing but what the other's passes on.
+  Model changes(ModelKind::Bivariate);
+  changes.change_coupling = Coupling::Both;
+  all.push_back(changes);
+  changes.change_coupling = Coupling::YToX;
+  changes.coupling = Coupling::None;
+  all.push_back(changes);
+  changes.change_coupling = Coupling::XToY;
+  changes.y_change = Change::None;
+  changes.x_change = Change::Proportional;
+  all.push_back(changes);
   return all;
 }
 
@@ -201,7 +213,8 @@ std::string describe(const Model& m) {
   return std::to_string(static_cast<int>(m.kind)) + " y" +
          std::to_string(static_cast<int>(m.y_change)) + " x" +
          std::to_string(static_cast<int>(m.x_change)) + " c" +
-         std::to_string(static_cast<int>(m.coupling)) + " r" +
+         std::to_string(static_cast<int>(m.coupling)) + " cc" +
+         std::to_string(static_cast<int>(m.change_coupling)) + " r" +
          std::to_string(static_cast<int>(m.residuals)) + " " + m.y_name + "/" + m.x_name + " " +
          std::to_string(m.covariates.size());
 }

@@ -174,14 +174,15 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
 namespace {
 
 // The model's or the data file's options as --help lists them: the option and its value, then
-// what it does from the 26th column, or after three blanks where the option reaches it.
+// what it does from the 26th column, from the next line where the option reaches it.
 std::string option_lines(bool data_file) {
   constexpr std::size_t kText = 25;
   std::string text;
   for (const ModelOption& o : model_options()) {
     if (o.data_file != data_file) continue;
     std::string head = std::string("      --") + o.name + "=" + o.value;
-    head += head.size() < kText ? std::string(kText - head.size(), ' ') : "   ";
+    head += head.size() < kText ? std::string(kText - head.size(), ' ')
+                                : "\n" + std::string(kText, ' ');
     for (const char* line : o.help) {
       text += head + line + "\n";
       head = std::string(kText, ' ');

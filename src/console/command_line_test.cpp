@@ -94,8 +94,8 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--coupling=x"}, "unknown coupling 'x': both, y-to-x, x-to-y or none"},
       {{"--start=1"}, "the starting value '1' is not LABEL=VALUE"},
       {{"--c=none"},
-       "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--columns' "
-       "'--covariates'"},
+       "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--change-coupling' "
+       "'--columns' '--covariates'"},
       {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
       {{"--covariates=age"},
        "--covariates names columns of the data file: give them all with --columns"},
@@ -116,7 +116,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndStatus) {
         "--y-name",  "--x-name",    "--change",    "--y-change", "--x-change", "--coupling",
         "--start",   "--no-legend", "--help",      "--version",  "  0 ",       "  1 ",
         "  2 ",      "  130 ",      "143",         "--lavaan",   "--columns",  "--id",
-        "--missing", "--dynamics"})
+        "--missing", "--dynamics", "--change-coupling"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   // The manual page describes every option the program takes, and no other.
   const std::string manual = golden("../../doc/ldsgen.1");

@@ -55,9 +55,10 @@ std::string factor_covariance(Term a, Term b, const Stems& stems) {
 }
 
 // The model whose parameters a script of these stems can state: every part of change, both
-// couplings, the covariates it names.
+// couplings of levels and of changes, the covariates it names.
 Model every_part(const Stems& stems, const std::vector<std::string>& covariates) {
   Model m(ModelKind::Bivariate);
+  m.change_coupling = Coupling::Both;
   m.y_name = stems[0];
   m.x_name = stems[1];
   m.covariates = covariates;
@@ -293,6 +294,22 @@ Point beside(Point a, Point b, double at, double side, const std::string& text) 
   return {a.x + dx * at + nx * out, a.y + dy * at + ny * out + kFont / 3};
 }
 
+// A path through the points with straight runs and rounded corners.
+std::string rounded(const std::vector<Point>& p) {
+  constexpr double kCorner = 12;
+  std::string d = "M " + number(p[0].x) + " " + number(p[0].y);
+  for (std::size_t k = 1; k + 1 < p.size(); ++k) {
+    auto toward = [](Point a, Point b, double by) {
+      const double len = std::hypot(b.x - a.x, b.y - a.y), t = std::min(by, len / 2) / len;
+      return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    };
+    const Point in = toward(p[k], p[k - 1], kCorner), out = toward(p[k], p[k + 1], kCorner);
+    d += " L " + number(in.x) + " " + number(in.y) + " Q " + number(p[k].x) + " " + number(p[k].y) +
+         " " + number(out.x) + " " + number(out.y);
+  }
+  return d + " L " + number(p.back().x) + " " + number(p.back().y);
+}
+
 void draw_path(const Drawing& g, const Path& p, Namer* namer, Svg* svg) {
   const PathLabel label = namer->label(p);
   const Point a = g.at(p.from), b = g.at(p.to);
@@ -351,6 +368,23 @@ void draw_path(const Drawing& g, const Path& p, Namer* namer, Svg* svg) {
                p.to.var == 'y' ? "end" : "start");
     return;
   }
+  // A change-to-change coupling leaves its difference score for a run just below it (above, in
+  // x's block), passes under the next one, and goes down (up) the next gap between its middle's
+  // label and the level coupling, to the other variable's difference score: clear of every label
+  // on the way.
+  if (p.kind == Path::kRegression && p.from.role == 'd' && p.to.role == 'd') {
+    const double run = g.mirrored(g.band() + 258, p.from.var);
+    const double lane = b.x + (p.to.var == 'x' ? 8 : -8);
+    const double end_y = b.y + (p.to.var == 'x' ? -1 : 1) * std::sqrt(kRadius * kRadius - 64);
+    const Point corner{a.x + 40, run};
+    svg->arrow(rounded({border(p.from, a, corner), corner, {lane, run}, {lane, end_y}}), false,
+               "change-coupling");
+    // Under the run (over it, in x's block), midway between the difference scores.
+    const double middle = (a.x + b.x) / 2;
+    svg->label({middle, g.mirrored(g.band() + 270, p.from.var) + kFont / 3}, label.text,
+               label.kind);
+    return;
+  }
   const Point from = border(p.from, a, b), to = border(p.to, b, a);
   const bool two = p.kind == Path::kCovariance;
   svg->arrow(line_d(from, to), two, two ? "covariance" : "regression");
@@ -392,21 +426,6 @@ Point on_circle(Point c, double degrees) {
   return {c.x + kRadius * sine(degrees + 90), c.y + kRadius * sine(degrees)};
 }
 
-// A path through the points with straight runs and rounded corners.
-std::string rounded(const std::vector<Point>& p) {
-  constexpr double kCorner = 12;
-  std::string d = "M " + number(p[0].x) + " " + number(p[0].y);
-  for (std::size_t k = 1; k + 1 < p.size(); ++k) {
-    auto toward = [](Point a, Point b, double by) {
-      const double len = std::hypot(b.x - a.x, b.y - a.y), t = std::min(by, len / 2) / len;
-      return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-    };
-    const Point in = toward(p[k], p[k - 1], kCorner), out = toward(p[k], p[k + 1], kCorner);
-    d += " L " + number(in.x) + " " + number(in.y) + " Q " + number(p[k].x) + " " + number(p[k].y) +
-         " " + number(out.x) + " " + number(out.y);
-  }
-  return d + " L " + number(p.back().x) + " " + number(p.back().y);
-}
 
 // The covariances Mplus frees by default among the initial levels and slopes, which the script
 // does not state. Each has its own route round the model, so that none crosses a label: y0 with

@@ -22,6 +22,12 @@ bool Model::coupled_into(bool x) const {
   return coupling == Coupling::Both || coupling == (x ? Coupling::YToX : Coupling::XToY);
 }
 
+bool Model::change_coupled_into(bool x) const {
+  if (kind == ModelKind::Univariate) return false;
+  return change_coupling == Coupling::Both ||
+         change_coupling == (x ? Coupling::YToX : Coupling::XToY);
+}
+
 FinalLatents final_latents(const Model& m, bool x, std::int64_t n) {
   if (x && m.kind == ModelKind::Univariate) return {false, 1, 0};
   if (!m.differences(x)) return {true, n, n};
@@ -225,6 +231,10 @@ std::string columns_problem(const Model& model, std::int64_t occasions) {
 
 std::string model_count_problem(const Model& model, std::int64_t occasions) {
   if (std::string problem = stem_length_problem(model, occasions); !problem.empty()) return problem;
+  // With two occasions there is one difference score each: no change comes after another.
+  if (occasions < 3 && (model.change_coupled_into(false) || model.change_coupled_into(true)))
+    return "a change-to-change coupling needs 3 or more occasions: with 2, no change follows "
+           "another";
   return columns_problem(model, occasions);
 }
 

@@ -44,6 +44,8 @@ struct Model {
   std::string y_name = "y", x_name = "x";
   Change y_change = Change::Dual, x_change = Change::Dual;
   Coupling coupling = Coupling::Both;
+  /// Which variable's change predicts the other's change at the next occasion (dx2 ON dy1).
+  Coupling change_coupling = Coupling::None;
   Residuals residuals = Residuals::Equal;
   /// Starting values by equality label, as typed.
   std::map<int, std::string> starts;
@@ -69,8 +71,14 @@ struct Model {
   bool proportional(bool x) const;
   /// Whether the other variable's level predicts this one's change.
   bool coupled_into(bool x) const;
-  /// Whether the variable has difference scores at all: only when something changes it.
-  bool differences(bool x) const { return slope(x) || proportional(x) || coupled_into(x); }
+  /// Whether the other variable's change predicts this one's change at the next occasion.
+  bool change_coupled_into(bool x) const;
+  /// Whether the variable has difference scores at all: only when something changes it, or when
+  /// its change predicts the other's.
+  bool differences(bool x) const {
+    return slope(x) || proportional(x) || coupled_into(x) || change_coupled_into(x) ||
+           change_coupled_into(!x);
+  }
 };
 
 /// The latent variables of one variable that predict nothing, which SEM engines let covary by

@@ -20,11 +20,13 @@ std::string set_change(Model* m, std::string_view name, std::string_view value) 
   return "";
 }
 
-std::string set_coupling(Model* m, std::string_view, std::string_view value) {
+// --coupling or --change-coupling.
+std::string set_coupling(Model* m, std::string_view name, std::string_view value) {
   const std::optional<Coupling> coupling = coupling_argument(value);
   if (!coupling)
-    return "unknown coupling '" + std::string(value) + "': both, y-to-x, x-to-y or none";
-  m->coupling = *coupling;
+    return "unknown " + std::string(name == "coupling" ? "" : "change-to-change ") +
+           "coupling '" + std::string(value) + "': both, y-to-x, x-to-y or none";
+  (name == "coupling" ? m->coupling : m->change_coupling) = *coupling;
   return "";
 }
 
@@ -102,6 +104,9 @@ std::string x_change(const Model& m) {
 }
 std::string coupling(const Model& m) {
   return coupling_word(m.coupling);
+}
+std::string change_coupling(const Model& m) {
+  return coupling_word(m.change_coupling);
 }
 
 const std::vector<Choice> kChanges = {
@@ -195,6 +200,21 @@ const std::vector<ModelOption>& model_options() {
              {coupling_word(Coupling::XToY),
               "From the second variable's level to the first's change"},
              {coupling_word(Coupling::None), "None"}})},
+      {"change-coupling",
+       "WHICH",
+       {"both, y-to-x, x-to-y or none (default), bivariate: one",
+        "variable's change predicts the other's at the next occasion", "(dx2 ON dy1;)"},
+       false,
+       false,
+       set_coupling,
+       change_coupling,
+       list("change-coupling", "Change-to-change coupling (bivariate)",
+            {{coupling_word(Coupling::None), "None"},
+             {coupling_word(Coupling::Both), "Both ways"},
+             {coupling_word(Coupling::YToX),
+              "From the first variable's change to the second's next change"},
+             {coupling_word(Coupling::XToY),
+              "From the second variable's change to the first's next change"}})},
       {"residuals",
        "KIND",
        {"the residual variances: equal over the occasions (default) or", "free at each occasion"},

@@ -186,7 +186,8 @@ TEST(Model, AModelsOptionsSetTheSameModel) {
                                     {"x-name", "dep"},
                                     {"y-change", "proportional"},
                                     {"x-change", "none"},
-                                    {"coupling", "x-to-y"}})
+                                    {"coupling", "x-to-y"},
+                                    {"change-coupling", "y-to-x"}})
     ASSERT_EQ(set_model_option(&m, name, value), "");
   Model again(ModelKind::Bivariate);
   EXPECT_EQ(set_model_options(&again, options_of(m)), "");
@@ -194,7 +195,8 @@ TEST(Model, AModelsOptionsSetTheSameModel) {
   EXPECT_EQ(again.y_name, "anx");
   EXPECT_EQ(again.x_change, Change::None);
   EXPECT_EQ(again.coupling, Coupling::XToY);
-  EXPECT_EQ(options_of(Model(ModelKind::Univariate)).size(), 5u);
+  EXPECT_EQ(again.change_coupling, Coupling::YToX);
+  EXPECT_EQ(options_of(Model(ModelKind::Univariate)).size(), 6u);
 }
 
 TEST(Model, StartingValuesGoAfterTheStarOfEveryStatementWithTheLabel) {

@@ -17,12 +17,14 @@ bool is_factor(Role role) {
 }
 
 // The paths of one free value: a proportional change or coupling at every occasion that has a
-// difference score, a residual at its occasion or at all, a mean or (co)variance of factors.
+// difference score (a change coupling from the second), a residual at its occasion or at all, a mean or (co)variance of factors.
 void add_free_paths(std::vector<Path>* paths, const Parameter& p, int free, std::int64_t occasion,
                     std::int64_t n) {
   if (p.kind == ParameterKind::Regression) {
-    for (std::int64_t i = 1; i < n; ++i)
-      paths->push_back({Path::kRegression, p.to, p.from, i, i, 0, free});
+    // A change predicts the other's at the next occasion, a level the change at its own.
+    const std::int64_t lag = p.from.role == Role::Difference ? 1 : 0;
+    for (std::int64_t i = 1; i + lag < n; ++i)
+      paths->push_back({Path::kRegression, p.to, p.from, i + lag, i, 0, free});
   } else if (p.kind == ParameterKind::Mean) {
     paths->push_back({Path::kMean, p.to, p.to, 0, 0, 0, free});
   } else if (is_factor(p.to.role)) {

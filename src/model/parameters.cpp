@@ -32,7 +32,8 @@ std::string factor_key(Term t) {
 }  // namespace
 
 // The number a labelled parameter's statements carry: 1 and 2 the proportional changes of y and
-// x, 3 and 4 the couplings from y to x and from x to y, then the residuals. The univariate model
+// x, 3 and 4 the couplings from y to x and from x to y, then the residuals, then the
+// change-to-change couplings, which came later and so keep the others' numbers. The univariate model
 // has y's proportional change and its residual variance, 1 and 2.
 int label_number(const Model& m, Labelled l) {
   if (m.kind == ModelKind::Univariate) return l == Labelled::BetaY ? 1 : 2;
@@ -47,7 +48,8 @@ Parameter row(ParameterKind kind, Term to, Term from, int label, Labelled labell
 }
 
 Parameter labelled_row(const Model& m, Labelled l) {
-  const bool x = l == Labelled::BetaX || l == Labelled::CouplingYToX || l == Labelled::ResidualX;
+  const bool x = l == Labelled::BetaX || l == Labelled::CouplingYToX || l == Labelled::ResidualX ||
+                 l == Labelled::ChangeYToX;
   const Variable own = x ? Variable::X : Variable::Y, other = x ? Variable::Y : Variable::X;
   const std::string &a = stem(m, own), &b = stem(m, other);
   Parameter p = row(ParameterKind::Regression, {Role::Difference, own}, {Role::Level, own},
@@ -68,6 +70,15 @@ Parameter labelled_row(const Model& m, Labelled l) {
       p.former_r_name = "gamma_" + pair(b, a, "_");
       p.symbol = "γ" + pair(b, a, ",");
       p.meaning = "the coupling from " + b + " to " + a;
+      break;
+    case Labelled::ChangeYToX:
+    case Labelled::ChangeXToY:
+      // The change at one occasion on the other's at the one before: dx2 ON dy1.
+      p.from = {Role::Difference, other};
+      p.key = std::string("change-coupling-") + letter(other) + "-to-" + letter(own);
+      p.r_name = "change_coupling_" + b + "_to_" + a;
+      p.symbol = "ξ" + pair(b, a, ",");
+      p.meaning = "the change-to-change coupling from " + b + " to " + a;
       break;
     case Labelled::ResidualY:
     case Labelled::ResidualX:
@@ -139,6 +150,10 @@ bool has(const Model& m, Labelled l) {
       return m.coupled_into(true);
     case Labelled::CouplingXToY:
       return m.coupled_into(false);
+    case Labelled::ChangeYToX:
+      return m.change_coupled_into(true);
+    case Labelled::ChangeXToY:
+      return m.change_coupled_into(false);
     case Labelled::ResidualX:
     case Labelled::ResidualCov:
       return bivariate;
@@ -187,6 +202,8 @@ std::vector<Parameter> parameters(const Model& m) {
   }
   labelled(Labelled::CouplingYToX);
   labelled(Labelled::CouplingXToY);
+  labelled(Labelled::ChangeYToX);
+  labelled(Labelled::ChangeXToY);
   // The variances and covariances: each variable's own, then those between the variables.
   const std::pair<Term, Term> pairs[] = {{y0, y0}, {sy, sy}, {y0, sy}, {x0, x0}, {sx, sx},
                                          {x0, sx}, {y0, x0}, {y0, sx}, {sy, x0}, {sy, sx}};

@@ -43,7 +43,14 @@ enum class Labelled {
   ResidualY,     // y WITH y over the occasions
   ResidualX,     //
   ResidualCov,   // y WITH x at each occasion
+  ChangeYToX,    // dx2 ON dy1: y's change drives x's change at the next occasion
+  ChangeXToY,    // dy2 ON dx1
 };
+
+/// The couplings in the order the scripts write them: the levels' on the changes, then the
+/// changes' on the next changes.
+constexpr Labelled kCouplings[] = {Labelled::CouplingYToX, Labelled::CouplingXToY,
+                                   Labelled::ChangeYToX, Labelled::ChangeXToY};
 
 struct Parameter {
   ParameterKind kind;

@@ -11,20 +11,28 @@ namespace ldsgen {
 
 namespace {
 
-// The coupling into one variable's change from the other's level, under its comment.
-void write_coupling(ScriptWriter& w, const Model& model, bool into_x, std::int64_t n) {
-  const Labelled which = into_x ? Labelled::CouplingYToX : Labelled::CouplingXToY;
+// The coupling into one variable's change from the other's level, or from its change at the
+// occasion before, under its comment.
+void write_coupling(ScriptWriter& w, const Model& model, Labelled which, std::int64_t n) {
   if (!has(model, which)) return;
   const std::vector<Parameter> table = parameters(model);
   const Parameter& coupling = parameter(table, which);
   const Name label("(" + std::to_string(coupling.label) + ");"), start(coupling.start);
+  const bool into_x = coupling.to.variable == Variable::X;
   const VariableNames to(into_x ? model.x_name : model.y_name);
   const VariableNames from(into_x ? model.y_name : model.x_name);
-  const Name difference(to.difference), level(from.level);
+  const Name difference(to.difference), level(from.level), change(from.difference);
   w.line();
-  w.line("!coupling from ", from.stem, " to ", to.stem);
-  for_each_line(w, 1, n - 1, [&](const Index& i) {
-    w.line(difference, i, " on ", level, i, "*", start, label);
+  if (coupling.from.role == Role::Level) {
+    w.line("!coupling from ", from.stem, " to ", to.stem);
+    for_each_line(w, 1, n - 1, [&](const Index& i) {
+      w.line(difference, i, " on ", level, i, "*", start, label);
+    });
+    return;
+  }
+  w.line("!change-to-change coupling from ", from.stem, " to ", to.stem);
+  for_each_line(w, 1, n - 2, [&](const Index& i) {
+    w.line(difference, i + 1, " on ", change, i, "*", start, label);
   });
 }
 
@@ -36,8 +44,8 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_change_block(w, model, false, n);
   w.line("!beginning the codes for ", x.stem, " variables");
   write_change_block(w, model, true, n);
-  write_coupling(w, model, true, n);
-  write_coupling(w, model, false, n);
+  for (Labelled coupling : kCouplings)
+    write_coupling(w, model, coupling, n);
   write_final_covariances(w, model, n);
   write_factor_moments(w, model);
   w.line(residuals_comment(model));

@@ -207,17 +207,28 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
   w.line(ly, last, " ~~ 0*", ly, last);
 }
 
-void write_coupling(ScriptWriter& w, const Model& m, bool into_x, std::int64_t n) {
-  const Labelled which = into_x ? Labelled::CouplingYToX : Labelled::CouplingXToY;
+// The coupling into one variable's change from the other's level, or from its change at the
+// occasion before.
+void write_coupling(ScriptWriter& w, const Model& m, Labelled which, std::int64_t n) {
   if (!has(m, which)) return;
-  const VariableNames to(into_x ? m.x_name : m.y_name), from(into_x ? m.y_name : m.x_name);
   const std::vector<Parameter> table = parameters(m);
   const Parameter& coupling = parameter(table, which);
+  const bool into_x = coupling.to.variable == Variable::X;
+  const VariableNames to(into_x ? m.x_name : m.y_name), from(into_x ? m.y_name : m.x_name);
   // No apostrophe here: the model is one string in single quotes.
-  w.line("# Coupling from ", from.stem, " to ", to.stem, ": ", from.stem, " level on ", to.stem,
-         " change");
-  for_each_occasion(w, 1, n - 1, [&](Index i) {
-    write_labelled(w, to.difference, i, " ~ ", coupling.r_name, coupling.start, from.level, i);
+  if (coupling.from.role == Role::Level) {
+    w.line("# Coupling from ", from.stem, " to ", to.stem, ": ", from.stem, " level on ",
+           to.stem, " change");
+    for_each_occasion(w, 1, n - 1, [&](Index i) {
+      write_labelled(w, to.difference, i, " ~ ", coupling.r_name, coupling.start, from.level, i);
+    });
+    return;
+  }
+  w.line("# Change-to-change coupling from ", from.stem, " to ", to.stem, ": ", from.stem,
+         " change on the next ", to.stem, " change");
+  for_each_occasion(w, 1, n - 2, [&](Index i) {
+    write_labelled(w, to.difference, i + 1, " ~ ", coupling.r_name, coupling.start,
+                   from.difference, i);
   });
 }
 
@@ -317,8 +328,8 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
   w.line("model <- '");
   write_change_block(w, m, false, n);
   if (bivariate) write_change_block(w, m, true, n);
-  write_coupling(w, m, true, n);
-  write_coupling(w, m, false, n);
+  for (Labelled coupling : kCouplings)
+    write_coupling(w, m, coupling, n);
   write_final_covariances(w, m, n);
   write_factors(w, m);
   write_residuals(w, m, n);
