@@ -194,8 +194,8 @@ std::vector<Model> variants(bool all_parts) {
   all.push_back(named);
   named.kind = ModelKind::Univariate;
   all.push_back(named);
-  // Change-to-change couplings: both ways; one way with no coupling of levels; one way from a
-  // variable whose change is nothing but what the other's passes on.
+  // Change-to-change couplings: both ways; one way with no coupling of levels; one way into a
+  // variable whose only change of its own is the other's level coupled to it.
   Model changes(ModelKind::Bivariate);
   changes.change_coupling = Coupling::Both;
   all.push_back(changes);
@@ -203,6 +203,7 @@ std::vector<Model> variants(bool all_parts) {
   changes.coupling = Coupling::None;
   all.push_back(changes);
   changes.change_coupling = Coupling::XToY;
+  changes.coupling = Coupling::XToY;
   changes.y_change = Change::None;
   changes.x_change = Change::Proportional;
   all.push_back(changes);

@@ -70,6 +70,17 @@ std::string model_problem(const Model& model) {
   if (model.kind == ModelKind::Bivariate) {
     if (std::string clash = stems_clash(model.y_name, model.x_name); !clash.empty()) return clash;
   }
+  // A change coupled to the other's must be a change of the variable's own: else its first
+  // difference score predicts nothing and nothing predicts it, and SEM engines let it covary
+  // with the initial levels and slopes, which a constant 0 can't.
+  const bool changes_coupled = model.change_coupled_into(false) || model.change_coupled_into(true);
+  for (bool x : {false, true}) {
+    if (changes_coupled && !model.slope(x) && !model.proportional(x) && !model.coupled_into(x))
+      return "a change-to-change coupling needs both variables to change: " +
+             (x ? model.x_name : model.y_name) +
+             " has no change of its own (give it a change other than none, or couple the other's "
+             "level to it)";
+  }
   // A column the model takes apart from its variables: one of the file's, none of the model's.
   auto column_problem = [&](const std::string& name, const std::string& what) -> std::string {
     const std::string lower = lower_case(name);

@@ -347,6 +347,25 @@ TEST(Model, WarnsWhereAVariantIsNotIdentified) {
   EXPECT_EQ(occasions_warnings(one_way, 3),
             std::vector<std::string>{"the bivariate model is identified with 3 occasions but hard "
                                      "to estimate; 4 or more occasions are recommended"});
+  // A change coupling needs a change before the one it predicts; it is identified where the
+  // couplings of levels are.
+  Model changes(ModelKind::Bivariate);
+  changes.change_coupling = Coupling::Both;
+  EXPECT_NE(model_count_problem(changes, 2).find("3 or more occasions"), std::string::npos);
+  EXPECT_EQ(model_count_problem(changes, 3), "");
+  EXPECT_NE(occasions_warnings(changes, 3)[0].find("not identified with 3 occasions; 4 or more"),
+            std::string::npos);
+  EXPECT_TRUE(occasions_warnings(changes, 4).empty());
+  // Each variable's change must be its own as well: a variable of no change has a first
+  // difference score that nothing predicts, which SEM engines would let covary.
+  EXPECT_EQ(model_problem(changes), "");
+  changes.coupling = Coupling::None;
+  changes.x_change = Change::None;
+  EXPECT_EQ(model_problem(changes),
+            "a change-to-change coupling needs both variables to change: x has no change of its "
+            "own (give it a change other than none, or couple the other's level to it)");
+  changes.coupling = Coupling::YToX;
+  EXPECT_EQ(model_problem(changes), "");
   Model never(ModelKind::Bivariate);
   never.x_change = Change::None;
   never.coupling = Coupling::XToY;

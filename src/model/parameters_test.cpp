@@ -33,6 +33,13 @@ TEST(Parameters, EachVariantHasItsRowsInThePagesOrder) {
       {with_options({{"change", "proportional"}, {"coupling", "y-to-x"}}, ModelKind::Bivariate),
        "mean-y0 1:beta-y mean-x0 2:beta-x 3:coupling-y-to-x var-y0 var-x0 cov-y0-x0 5:resvar_y "
        "6:resvar_x 7:rescov_yx"},
+      // Change couplings come after the levels' and take the numbers after the residuals'.
+      {with_options({{"change", "none"}, {"coupling", "none"}, {"change-coupling", "both"}},
+                    ModelKind::Bivariate),
+       "mean-y0 mean-x0 8:change-coupling-y-to-x 9:change-coupling-x-to-y var-y0 var-x0 cov-y0-x0 "
+       "5:resvar_y 6:resvar_x 7:rescov_yx"},
+      {with_options({{"change-coupling", "x-to-y"}}, ModelKind::Univariate),
+       "mean-y0 mean-sy 1:beta-y var-y0 var-sy cov-y0-sy 2:resvar_y"},
   };
   for (const auto& c : cases) {
     const Model& m = c.model;
@@ -90,10 +97,15 @@ TEST(Parameters, EveryNameOfARow) {
       {"anx", "dep", "rescov_anx_dep", "rescov_anx_dep", "", "σanx,dep",
        "the residual covariance of anx and dep"},
       {"y", "x", "resvar_x", "resvar_x", "", "σ²x", "the residual variance of x"},
+      {"anx", "dep", "change-coupling-y-to-x", "change_coupling_anx_to_dep", "", "ξanx,dep",
+       "the change-to-change coupling from anx to dep"},
+      {"y", "x", "9", "change_coupling_x_to_y", "", "ξxy",
+       "the change-to-change coupling from x to y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const Model m = with_options({{"y-name", c.y}, {"x-name", c.x}}, ModelKind::Bivariate);
+    const Model m = with_options({{"y-name", c.y}, {"x-name", c.x}, {"change-coupling", "both"}},
+                                 ModelKind::Bivariate);
     const std::vector<Parameter> table = parameters(m);
     const Parameter* p = by_name(table, c.key);
     ASSERT_NE(p, nullptr);

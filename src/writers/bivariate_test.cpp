@@ -83,6 +83,21 @@ TEST(Bivariate, CovariatesPredictEveryInitialLevelAndSlope) {
     EXPECT_NE(script.find(part), std::string::npos) << part << script;
 }
 
+// A change predicts the other's at the next occasion: one statement fewer than the couplings of
+// levels, each with its label and starting value.
+TEST(Bivariate, ChangeCouplingsReachTheNextOccasion) {
+  Model m(ModelKind::Bivariate);
+  m.change_coupling = Coupling::Both;
+  m.starts[9] = "-0.1";
+  const std::string script = script_of(m, 4);
+  EXPECT_NE(script.find("dy3 on lx3*(4);\n\n!change-to-change coupling from y to x\n"
+                        "dx2 on dy1*(8);\ndx3 on dy2*(8);\n\n"
+                        "!change-to-change coupling from x to y\n"
+                        "dy2 on dx1*-0.1(9);\ndy3 on dx2*-0.1(9);\n[y0 x0 sy sx];"),
+            std::string::npos)
+      << script;
+}
+
 TEST(Bivariate, ChangeBlocksAreTheUnivariateOnes) {
   const std::string uni = model_body(run("s 0 d 7").script);
   const std::string y_block = uni.substr(0, uni.find("[y0 sy];"));

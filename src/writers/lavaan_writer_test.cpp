@@ -92,6 +92,18 @@ TEST(LavaanWriter, StatesEveryParameterOfTheVariant) {
   EXPECT_FALSE(is_ldsgen_lavaan("library(lavaan)\n"));
 }
 
+TEST(LavaanWriter, ChangeCouplingsReachTheNextOccasion) {
+  Model m(ModelKind::Bivariate);
+  m.change_coupling = Coupling::YToX;
+  m.starts[8] = "0.2";
+  const std::string text = r_script(m, "d.dat", 4);
+  for (const char* line : {"\ndx2 ~ change_coupling_y_to_x*dy1 + start(0.2)*dy1\n",
+                           "\ndx3 ~ change_coupling_y_to_x*dy2 + start(0.2)*dy2\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  for (const char* absent : {"dx4 ~ change", "dx1 ~ change", "change_coupling_x_to_y"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+}
+
 // Covariates: each effect labelled, on a line of its own; the model's text, between single
 // quotes, has none of its own.
 TEST(LavaanWriter, CovariatesPredictTheInitialLevelsAndSlopes) {

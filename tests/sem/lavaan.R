@@ -51,6 +51,12 @@ variants[[length(variants) + 1]] <- list(code = 1, options = c("--y-name=anx", "
 variants[[length(variants) + 1]] <- list(code = 0, options = "--residuals=free", npar = 11)
 variants[[length(variants) + 1]] <- list(code = 1, options = c("--residuals=free", "--start=5=0.5"),
                                          npar = 29)
+# Change-to-change couplings, counted by hand: 4 means, 2 proportional changes, 2 couplings of
+# levels, 10 variances and covariances, 3 residual parameters, and one change coupling a
+# direction.
+variants[[length(variants) + 1]] <- list(code = 1, options = "--change-coupling=both", npar = 23)
+variants[[length(variants) + 1]] <- list(
+  code = 1, options = c("--change-coupling=y-to-x", "--coupling=none", "--start=8=0.1"), npar = 20)
 
 for (v in variants) {
   name <- paste(c(if (v$code) "bivariate" else "univariate", v$options), collapse = " ")
@@ -127,6 +133,18 @@ truth <- rbind(univariate_truth[univariate_truth$op != "~~" | univariate_truth$l
 within_truth(fit_r_script(), truth, "free residuals:")
 within_truth(suppressWarnings(mplus2lavaan("lavaan.inp", run = TRUE)), truth, "free residuals:")
 cat("free residual variances: each occasion's recovered within 4 standard errors\n")
+
+# Change-to-change couplings both ways, simulated: recovered with the rest by the R script and
+# by the Mplus script through the converter.
+scripts(1, simulate_bivariate(5, change_x_to_y = -0.1, change_y_to_x = 0.15),
+        "--change-coupling=both")
+writeLines(gsub("\\* ?\\(", " (", readLines("s.inp")), "lavaan.inp")
+truth <- rbind(bivariate_truth,
+               parameter("change coupling x to y", "dy2", "~", "dx1", -0.1),
+               parameter("change coupling y to x", "dx2", "~", "dy1", 0.15))
+within_truth(fit_r_script(), truth, "change couplings:")
+within_truth(suppressWarnings(mplus2lavaan("lavaan.inp", run = TRUE)), truth, "change couplings:")
+cat("change-to-change couplings: recovered within 4 standard errors by both scripts\n")
 
 # Covariates: age and sex predict the initial level and the slope. Counted by hand: 2
 # intercepts, 2 residual variances and their covariance, the proportional change, the residual

@@ -36,8 +36,10 @@ univariate_truth <- rbind(
   parameter("residual variance", "y1", "~~", "y1", 0.5))
 
 # The bivariate model: initial levels y0, x0 and slopes sy, sx; each difference score also
-# depends on the other variable's level; residuals of y and x at one occasion correlate.
-simulate_bivariate <- function(occasions, x_to_y = 0.1, y_to_x = 0.05) {
+# depends on the other variable's level, and on the other's difference score before it where
+# the changes are coupled; residuals of y and x at one occasion correlate.
+simulate_bivariate <- function(occasions, x_to_y = 0.1, y_to_x = 0.05, change_x_to_y = 0,
+                               change_y_to_x = 0) {
   means <- c(10, 5, 2, 1)
   covariance <- matrix(c(4.0, 1.0, 0.6, 0.3,
                          1.0, 2.0, 0.2, 0.4,
@@ -48,9 +50,14 @@ simulate_bivariate <- function(occasions, x_to_y = 0.1, y_to_x = 0.05) {
   lx <- matrix(0, persons, occasions)
   ly[, 1] <- factors[, 1]
   lx[, 1] <- factors[, 2]
+  dy <- dx <- 0
   for (i in 1:(occasions - 1)) {
-    ly[, i + 1] <- ly[, i] + factors[, 3] - 0.2 * ly[, i] + x_to_y * lx[, i]
-    lx[, i + 1] <- lx[, i] + factors[, 4] - 0.3 * lx[, i] + y_to_x * ly[, i]
+    change_y <- factors[, 3] - 0.2 * ly[, i] + x_to_y * lx[, i] + change_x_to_y * dx
+    change_x <- factors[, 4] - 0.3 * lx[, i] + y_to_x * ly[, i] + change_y_to_x * dy
+    ly[, i + 1] <- ly[, i] + change_y
+    lx[, i + 1] <- lx[, i] + change_x
+    dy <- change_y
+    dx <- change_x
   }
   residual <- matrix(c(0.5, 0.15, 0.15, 0.4), 2)
   residuals <- do.call(cbind, lapply(1:occasions, function(i) draw(c(0, 0), residual)))

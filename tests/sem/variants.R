@@ -1,5 +1,6 @@
 # Reads every model ldsgen can write (each change kind for the univariate model; each pair of
-# change kinds and each coupling for the bivariate) with a real SEM engine, lavaan, and checks:
+# change kinds and each coupling for the bivariate, with and without change-to-change couplings)
+# with a real SEM engine, lavaan, and checks:
 # - lavaan counts as many free parameters as the model's definition holds, counted by hand here:
 #   no parameter is freed by an engine's default that the model means to be zero;
 # - the model is identified (the Jacobian of the implied means and covariances with respect to
@@ -17,10 +18,18 @@ variants <- rbind(
   expand.grid(model = "bi", y = changes, x = changes, coupling = couplings,
               stringsAsFactors = FALSE))
 variants$residuals <- "equal"
+variants$change <- "none"
 # The same with residual variances free at each occasion.
 free <- variants
 free$residuals <- "free"
-variants <- rbind(variants, free)
+# Change-to-change couplings, both ways and one way, with the levels coupled both ways or not.
+changes_coupled <- expand.grid(model = "bi", y = changes, x = changes, coupling = c("both", "none"),
+                               residuals = "equal", change = c("both", "y-to-x"),
+                               stringsAsFactors = FALSE)
+# ldsgen refuses them where a variable has no change of its own.
+changes_coupled <- changes_coupled[changes_coupled$coupling == "both" |
+                                     (changes_coupled$y != "none" & changes_coupled$x != "none"), ]
+variants <- rbind(variants, free, changes_coupled)
 
 # The free parameters by the model's definition: the means, variances and covariances of the
 # initial levels and slopes; one proportional change per variable that has it; one coupling per
@@ -35,14 +44,15 @@ expected_parameters <- function(v, n) {
     return(factors + factors * (factors + 1) / 2 + proportional(v$y) + residual)
   }
   factors <- 2 + slope(v$y) + slope(v$x)
-  couplings <- switch(v$coupling, both = 2, "y-to-x" = 1, "x-to-y" = 1, none = 0)
-  factors + factors * (factors + 1) / 2 + proportional(v$y) + proportional(v$x) + couplings +
-    2 * residual + 1
+  directions <- function(which) switch(which, both = 2, "y-to-x" = 1, "x-to-y" = 1, none = 0)
+  factors + factors * (factors + 1) / 2 + proportional(v$y) + proportional(v$x) +
+    directions(v$coupling) + directions(v$change) + 2 * residual + 1
 }
 
 options_of <- function(v) {
   o <- c("-m", v$model, paste0("--y-change=", v$y), paste0("--residuals=", v$residuals))
-  if (v$model == "bi") o <- c(o, paste0("--x-change=", v$x), paste0("--coupling=", v$coupling))
+  if (v$model == "bi") o <- c(o, paste0("--x-change=", v$x), paste0("--coupling=", v$coupling),
+                             paste0("--change-coupling=", v$change))
   o
 }
 
@@ -63,7 +73,9 @@ for (k in seq_len(nrow(variants))) {
   if (count != expected_parameters(v, 5))
     fail(name, ": lavaan counts", count, "free parameters, the model has",
          expected_parameters(v, 5))
+  # With 2 occasions no change follows another: ldsgen refuses a change coupling there.
   identified <- sapply(2:4, function(n) {
+    if (n == 2 && v$change != "none") return(NA)
     s <- script_of(v, n)
     r <- jacobian_rank(s$model, variables(n))
     warned <- grepl("not identified", s$said)
