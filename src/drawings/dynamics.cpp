@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "moments.h"
 #include "numbers.h"
 #include "parameters.h"
 #include "svg.h"
@@ -64,9 +65,10 @@ std::string dynamics_count_problem(std::int64_t occasions) {
 Trajectory trajectory(const Model& m, const Estimates& e, std::int64_t occasions) {
   const bool bivariate = m.kind == ModelKind::Bivariate;
   const int variables = bivariate ? 2 : 1;
-  // level t+1 = level t + slope + beta * level t + coupling * the other level t
-  Coefficients a[2] = {{1, 0, 0, 0}, {0, 0, 1, 0}};
-  double beta[2], coupling[2];
+  // level t+1 = level t + change t, where change t = slope + beta * level t + coupling * the
+  // other level t + change coupling * the other's change t-1
+  Coefficients a[2] = {{1, 0, 0, 0}, {0, 0, 1, 0}}, change[2] = {};
+  double beta[2], coupling[2], change_coupling[2];
   Trajectory t;
   bool bands[2] = {true, true};
   for (std::int64_t i = 1; i <= occasions; ++i) {
@@ -81,14 +83,23 @@ Trajectory trajectory(const Model& m, const Estimates& e, std::int64_t occasions
       beta[v] = m.proportional(v == 1) ? at_occasion(e.beta, e.beta_by_occasion, v, i) : 0;
       coupling[v] =
           m.coupled_into(v == 1) ? at_occasion(e.coupling, e.coupling_by_occasion, v, i) : 0;
+      // The first change has none before it.
+      change_coupling[v] = m.change_coupled_into(v == 1) && i > 1
+                               ? at_occasion(e.change_coupling, e.change_coupling_by_occasion,
+                                             v, i - 1)
+                               : 0;
     }
     Coefficients next[2];
     for (int v = 0; v < variables; ++v) {
       for (std::size_t f = 0; f < 4; ++f)
-        next[v][f] = (1 + beta[v]) * a[v][f] + coupling[v] * a[1 - v][f];
+        next[v][f] = beta[v] * a[v][f] + coupling[v] * a[1 - v][f] +
+                     change_coupling[v] * change[1 - v][f];
       if (m.slope(v == 1)) next[v][v == 1 ? kSx : kSy] += 1;
     }
-    for (int v = 0; v < variables; ++v) a[v] = next[v];
+    for (int v = 0; v < variables; ++v) {
+      change[v] = next[v];
+      for (std::size_t f = 0; f < 4; ++f) a[v][f] += next[v][f];
+    }
   }
   for (int v = 0; v < 2; ++v)
     if (!bands[v]) t.sd[static_cast<std::size_t>(v)].clear();
@@ -126,6 +137,43 @@ System system_of(const Model& m, const Estimates& e) {
           m.slope(true) ? e.mean[kSx].value_or(0) : 0};
 }
 
+namespace {
+
+// With the changes coupled, the state is the levels and the changes before them:
+// [l(t+1); d(t)] = [[I + B, C], [B, C]] [l(t); d(t-1)] plus the slopes, C the change couplings.
+// Its eigenvalues say whether and how the levels settle.
+std::string changes_coupled_regime(const Model& m, const Estimates& e, const System& b,
+                                   const std::string& at) {
+  auto last_change = [&](int v) {
+    return m.change_coupled_into(v == 1)
+               ? last(e.change_coupling, e.change_coupling_by_occasion, v)
+               : 0;
+  };
+  const double cy = last_change(0), cx = last_change(1);
+  const std::vector<double> transition = {1 + b.by, b.gy, 0, cy,      //
+                                          b.gx, 1 + b.bx, cx, 0,      //
+                                          b.by, b.gy, 0, cy,          //
+                                          b.gx, b.bx, cx, 0};
+  double size = 0;
+  bool oscillating = false;
+  for (const std::complex<double>& l : eigenvalues(transition)) {
+    size = std::max(size, std::abs(l));
+    oscillating = oscillating || std::fabs(l.imag()) > 1e-12 || l.real() < 0;
+  }
+  const std::string how = oscillating ? ", oscillating." : " steadily.";
+  std::string words =
+      "With the changes coupled, the transition from one occasion to the next, of the levels and "
+      "the changes before them, has eigenvalues of size at most " +
+      short_number(size) + ": the levels ";
+  if (b.det() == 0) return words + "have no single equilibrium.";
+  words += size < 1   ? "settle towards the equilibrium" + at + how
+           : size > 1 ? "move away from the equilibrium" + at + how
+                      : "neither settle nor move away from the equilibrium" + at + ".";
+  return words;
+}
+
+}  // namespace
+
 std::string regime(const Model& m, const Estimates& e) {
   const std::string& y = m.y_name;
   const double slope_y = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
@@ -151,6 +199,8 @@ std::string regime(const Model& m, const Estimates& e) {
   std::string at;
   if (det != 0)
     at = " (" + y + " " + short_number(b.ey()) + ", " + m.x_name + " " + short_number(b.ex()) + ")";
+  if (m.change_coupled_into(false) || m.change_coupled_into(true))
+    return changes_coupled_regime(m, e, b, at);
   const std::string transition =
       ", and the transition matrix I + B, from one occasion to the next, ";
   if (disc < 0) {

@@ -71,6 +71,40 @@ TEST(Dynamics, TwoVariables) {
   EXPECT_NEAR(x, 7.368, 1e-3);
 }
 
+// A change passes to the other's next change: the levels follow the second-order recursion, and
+// the words come from the eigenvalues of the transition of levels and changes together.
+TEST(Dynamics, ChangesCoupledToTheOthersNextChange) {
+  const Model m = with_options({{"change-coupling", "both"}}, ModelKind::Bivariate);
+  const Estimates e = typed({{"mean-y0", "4"},
+                             {"mean-sy", "2"},
+                             {"beta-y", "-0.2"},
+                             {"mean-x0", "1"},
+                             {"mean-sx", "3"},
+                             {"beta-x", "-0.5"},
+                             {"coupling-y-to-x", "0.1"},
+                             {"coupling-x-to-y", "0.05"},
+                             {"change-coupling-y-to-x", "0.3"},
+                             {"change-coupling-x-to-y", "-0.4"}});
+  const Trajectory t = trajectory(m, e, 40);
+  double y = 4, x = 1, dy = 0, dx = 0;
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_NEAR(t.mean[0][i], y, 1e-9) << i;
+    EXPECT_NEAR(t.mean[1][i], x, 1e-9) << i;
+    const double cy = 2 - 0.2 * y + 0.05 * x - 0.4 * dx, cx = 3 - 0.5 * x + 0.1 * y + 0.3 * dy;
+    y += cy;
+    x += cx;
+    dy = cy;
+    dx = cx;
+  }
+  // Where the changes are 0: -0.2 y + 0.05 x = -2, 0.1 y - 0.5 x = -3.
+  const std::string words = regime(m, e);
+  EXPECT_NE(words.find("eigenvalues of size at most"), std::string::npos) << words;
+  EXPECT_NE(words.find("settle towards the equilibrium (y 12.1, x 8.42), oscillating."),
+            std::string::npos)
+      << words;
+  EXPECT_NEAR(t.mean[0].back(), 12.105, 1e-2);
+}
+
 TEST(Dynamics, SaysWhereAndHowTheLevelsSettle) {
   const Model uni, bi(ModelKind::Bivariate);
   // Two variables' slope means, proportional changes and couplings (into y, into x).

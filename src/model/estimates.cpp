@@ -11,6 +11,7 @@ namespace {
 const std::vector<Parameter>& all_parameters() {
   static const std::vector<Parameter> table = [] {
     Model m(ModelKind::Bivariate);
+    m.change_coupling = Coupling::Both;
     return parameters(m);
   }();
   return table;
@@ -25,7 +26,9 @@ auto* slot(Values& e, const Parameter& p) {
     case ParameterKind::Mean:
       return &e.mean[factor_index(p.to)];
     case ParameterKind::Regression:
-      return p.from.variable == p.to.variable ? &e.beta[v] : &e.coupling[v];
+      return p.from.role == Role::Difference ? &e.change_coupling[v]
+             : p.from.variable == p.to.variable ? &e.beta[v]
+                                                : &e.coupling[v];
     default:
       return &e.cov[factor_index(p.to)][factor_index(p.from)];
   }
@@ -51,6 +54,7 @@ std::vector<std::string> estimate_keys(const Model& model) {
 std::string estimate_meaning(const Model& m, std::string_view key) {
   // Every key means something whatever the model, in the words of its names.
   Model every(ModelKind::Bivariate);
+  every.change_coupling = Coupling::Both;
   every.y_name = m.y_name;
   every.x_name = m.x_name;
   const std::vector<Parameter> table = parameters(every);

@@ -26,10 +26,15 @@ struct Estimates {
   std::array<std::optional<double>, 2> beta;  // proportional change of y, of x
   /// The couplings into y's change (from x's level) and into x's change (from y's level).
   std::array<std::optional<double>, 2> coupling;
+  /// The change-to-change couplings into y's change (from x's change at the occasion before)
+  /// and into x's.
+  std::array<std::optional<double>, 2> change_coupling;
   std::array<std::array<std::optional<double>, 4>, 4> cov;  // kept symmetric
-  /// Each occasion's own proportional changes and couplings (from occasion 1), where an output
-  /// gives ones that differ; empty where the one above holds for all. Past the last, it holds.
-  std::array<std::vector<double>, 2> beta_by_occasion, coupling_by_occasion;
+  /// Each occasion's own proportional changes and couplings (from occasion 1; a change coupling
+  /// by the occasion of the change it comes from), where an output gives ones that differ; empty
+  /// where the one above holds for all. Past the last, it holds.
+  std::array<std::vector<double>, 2> beta_by_occasion, coupling_by_occasion,
+      change_coupling_by_occasion;
 };
 
 /// The most occasions the dynamics are worked out for: a table and a figure of more would

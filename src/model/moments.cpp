@@ -161,4 +161,14 @@ bool identified(const Model& model, std::int64_t occasions) {
   return qr.rank() == free;
 }
 
+std::vector<std::complex<double>> eigenvalues(const std::vector<double>& rows) {
+  Eigen::Index n = 0;
+  while (static_cast<std::size_t>(n * n) < rows.size()) ++n;
+  Eigen::MatrixXd m(n, n);
+  for (Eigen::Index i = 0; i < n; ++i)
+    for (Eigen::Index j = 0; j < n; ++j) m(i, j) = rows[static_cast<std::size_t>(i * n + j)];
+  const Eigen::VectorXcd values = Eigen::EigenSolver<Eigen::MatrixXd>(m, false).eigenvalues();
+  return {values.data(), values.data() + n};
+}
+
 }  // namespace ldsgen

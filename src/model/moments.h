@@ -4,6 +4,7 @@
 #ifndef LDSGEN_MOMENTS_H_
 #define LDSGEN_MOMENTS_H_
 
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,9 @@ std::vector<double> typical_values(const Structure& structure);
 /// Whether the means and covariances fix every free value: the rank of the Jacobian of the
 /// implied moments at typical values equals the number of free values.
 bool identified(const Model& model, std::int64_t occasions);
+
+/// The eigenvalues of a square matrix given row by row, in no set order.
+std::vector<std::complex<double>> eigenvalues(const std::vector<double>& rows);
 
 }  // namespace ldsgen
 

@@ -206,9 +206,15 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
     keep(std::string("cov-") + kFactors[std::min(f, g)] + "-" + kFactors[std::max(f, g)], value);
   } else if (block_ == 'o') {
     std::int64_t into = 0, from = 0;
-    const int v = stem_of(of_, 'd', &into), u = stem_of(name, 'l', &from);
+    const int v = stem_of(of_, 'd', &into);
+    int u = stem_of(name, 'l', &from), kind = u == v ? 0 : 1;
+    // A change on the other's change at the occasion before: DX2 ON DY1.
+    if (u < 0 && (u = stem_of(name, 'd', &from)) >= 0 && u != v && from + 1 == into) {
+      kind = 2;
+      into = from;
+    }
     if (v < 0 || u < 0 || into != from || into > kMostDynamicsOccasions) return;
-    std::vector<Printed>& rows = changes_[v][u == v ? 0 : 1];
+    std::vector<Printed>& rows = changes_[v][kind];
     if (rows.size() < static_cast<std::size_t>(into)) rows.resize(static_cast<std::size_t>(into));
     rows[static_cast<std::size_t>(into - 1)] = value;
   }
@@ -266,7 +272,7 @@ MplusResults OutputReader::end() {
     const std::vector<Printed>& rows = changes_[v][from];
     return !rows.empty() && !rows[0].text.empty();
   };
-  bool coupled[2] = {false, false};
+  bool coupled[2] = {false, false}, changes_coupled[2] = {false, false};
   for (int v = 0; v < static_cast<int>(stems_.size()); ++v) {
     const bool slope = value(std::string("mean-") + kFactors[2 * v + 1]) != nullptr,
                beta = first(v, 0);
@@ -275,11 +281,16 @@ MplusResults OutputReader::end() {
                                          : slope       ? Change::Constant
                                                        : Change::None;
     coupled[v] = first(v, 1);
+    changes_coupled[v] = first(v, 2);
   }
-  m.coupling = coupled[0] && coupled[1] ? Coupling::Both
-               : coupled[1]             ? Coupling::YToX
-               : coupled[0]             ? Coupling::XToY
-                                        : Coupling::None;
+  auto directions = [](const bool into[2]) {
+    return into[0] && into[1] ? Coupling::Both
+           : into[1]          ? Coupling::YToX
+           : into[0]          ? Coupling::XToY
+                              : Coupling::None;
+  };
+  m.coupling = directions(coupled);
+  m.change_coupling = directions(changes_coupled);
   for (const auto& [level, last] : levels_)
     if (level == "l" + stems_[0]) r.occasions = last;
   if (r.occasions < 2) {
@@ -312,7 +323,9 @@ MplusResults OutputReader::end() {
     }
     // A proportional change or coupling, at each occasion it is given for.
     const int v = static_cast<int>(parameter.to.variable);
-    const int from = parameter.from.variable == parameter.to.variable ? 0 : 1;
+    const int from = parameter.from.role == Role::Difference               ? 2
+                     : parameter.from.variable == parameter.to.variable ? 0
+                                                                         : 1;
     std::vector<double> by_occasion;
     double last = 0;
     for (const Printed& p : changes_[v][from]) {
@@ -324,7 +337,10 @@ MplusResults OutputReader::end() {
     r.printed.push_back(changes_[v][from][0].text);
     const auto [lo, hi] = std::minmax_element(by_occasion.begin(), by_occasion.end());
     if (*lo == *hi) continue;
-    (from == 0 ? r.values.beta_by_occasion : r.values.coupling_by_occasion)[v] = by_occasion;
+    std::array<std::vector<double>, 2>* own[] = {&r.values.beta_by_occasion,
+                                                 &r.values.coupling_by_occasion,
+                                                 &r.values.change_coupling_by_occasion};
+    (*own[from])[v] = by_occasion;
     r.notes.push_back(estimate_meaning(m, key) + " differs by occasion (from " + significant(*lo) +
                       " to " + significant(*hi) +
                       "): each occasion's own is used, and beyond occasion " +

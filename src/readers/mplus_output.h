@@ -66,8 +66,9 @@ class OutputReader {
   std::vector<std::pair<std::string, std::int64_t>> levels_;
   std::vector<std::pair<std::string, Printed>> values_;  // by key: mean-y0, cov-y0-sy, ...
   /// The proportional changes and couplings by occasion: [variable][0 its own level, 1 the
-  /// other's][occasion - 1].
-  std::vector<Printed> changes_[2][2];
+  /// other's, 2 the other's change at the occasion before][occasion - 1, of the level or of
+  /// the change before].
+  std::vector<Printed> changes_[2][3];
   std::string groups_;  // a line that shows several groups or classes
   std::string error_;
 };

@@ -59,6 +59,8 @@ std::string output(const Model& m, const Estimates& e, int n, bool groups = fals
       if (m.proportional(v == 1)) out += row("l" + s + std::to_string(i), *e.beta[v]);
       if (m.coupled_into(v == 1))
         out += row("l" + stems[1 - v] + std::to_string(i), *e.coupling[v]);
+      if (m.change_coupled_into(v == 1) && i > 1)
+        out += row("d" + stems[1 - v] + std::to_string(i - 1), *e.change_coupling[v]);
     }
   }
   const char* factors[4] = {"0", "s", "0", "s"};
@@ -101,6 +103,7 @@ Estimates values() {
   for (int f = 0; f < 4; ++f) e.mean[f] = means[f];
   e.beta = {-0.215, -0.335};
   e.coupling = {0.115, 0.055};
+  e.change_coupling = {-0.125, 0.185};
   const double cov[4][4] = {{4.5, 0.65, 1.25, 0.35},
                             {0.65, 1.125, 0.45, 0.15},
                             {1.25, 0.45, 2.75, 0.25},
@@ -121,6 +124,9 @@ TEST(MplusOutput, ReadsTheModelAndItsValuesFromModelResults) {
                        ModelKind::Bivariate));
   }
   models.push_back(with_options({{"y-name", "anx"}, {"x-name", "sleep"}}, ModelKind::Bivariate));
+  for (const char* changes : {"both", "y-to-x", "x-to-y"})
+    models.push_back(with_options({{"change-coupling", changes}, {"coupling", "none"}},
+                                  ModelKind::Bivariate));
   for (const Model& m : models) {
     SCOPED_TRACE(m.y_name + " " + std::to_string(static_cast<int>(m.y_change)) + " " +
                  std::to_string(static_cast<int>(m.coupling)) + " " +
@@ -135,6 +141,7 @@ TEST(MplusOutput, ReadsTheModelAndItsValuesFromModelResults) {
       EXPECT_EQ(r.model.x_name, m.x_name);
       EXPECT_EQ(r.model.x_change, m.x_change);
       EXPECT_EQ(r.model.coupling, m.coupling);
+      EXPECT_EQ(r.model.change_coupling, m.change_coupling);
     }
     EXPECT_EQ(r.read, estimate_keys(m));
     for (const std::string& key : estimate_keys(m))
