@@ -477,12 +477,15 @@ let startRatio = '';
   await page.getByLabel('Name of the first variable').fill('anx');
   await page.getByLabel('Name of the second variable (bivariate)').fill('dep');
   await page.getByLabel('Change of the second variable (bivariate)').selectOption('proportional');
-  await page.getByLabel('Coupling (bivariate)').selectOption('y-to-x');
+  await page.getByLabel('Coupling (bivariate)', { exact: true }).selectOption('y-to-x');
+  await page.getByLabel('Change-to-change coupling (bivariate)').selectOption('x-to-y');
   await page.getByLabel('Starting values').fill('3=0.1 1=-0.2');
   await previewOf(page, 'ddep1 on lanx1*0.1(3);');
+  await previewOf(page, 'danx2 on ddep1*(9);');
   const got = await download(page);
   const want = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
-      '--x-change=proportional', '--coupling=y-to-x', '--start=3=0.1', '--start=1=-0.2']);
+      '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y',
+      '--start=3=0.1', '--start=1=-0.2']);
   check('the model options write the console\'s script for the same options',
         Buffer.compare(got.bytes, want.text) === 0, got.bytes.toString().slice(0, 200));
   check('the diagram names the chosen variables',
@@ -507,7 +510,8 @@ let startRatio = '';
     await page.getByLabel(label).fill(usual);
   }
   await page.getByLabel('Change of the second variable (bivariate)').selectOption('dual');
-  await page.getByLabel('Coupling (bivariate)').selectOption('both');
+  await page.getByLabel('Coupling (bivariate)', { exact: true }).selectOption('both');
+  await page.getByLabel('Change-to-change coupling (bivariate)').selectOption('none');
   await page.getByText('Model options').click();
 
   // The same answers for R: the console's --lavaan file, named as the script with .R.
