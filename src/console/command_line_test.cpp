@@ -111,12 +111,15 @@ TEST(CommandLine, ReadsTheModelsOptions) {
 // The help names every option and every exit status, as the manual page and README do.
 TEST(CommandLine, HelpNamesEveryOptionAndStatus) {
   const std::string help = usage();
-  for (const char* word :
-       {"--model",   "--data",      "--occasions", "--svg",      "--draw",     "--quiet",
-        "--y-name",  "--x-name",    "--change",    "--y-change", "--x-change", "--coupling",
-        "--start",   "--no-legend", "--help",      "--version",  "  0 ",       "  1 ",
-        "  2 ",      "  130 ",      "143",         "--lavaan",   "--columns",  "--id",
-        "--missing", "--dynamics", "--change-coupling"})
+  for (const char* word : {"--model",    "--data",      "--occasions",
+                           "--svg",      "--draw",      "--quiet",
+                           "--y-name",   "--x-name",    "--change",
+                           "--y-change", "--x-change",  "--coupling",
+                           "--start",    "--no-legend", "--help",
+                           "--version",  "  0 ",        "  1 ",
+                           "  2 ",       "  130 ",      "143",
+                           "--lavaan",   "--columns",   "--id",
+                           "--missing",  "--dynamics",  "--change-coupling"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   // The manual page describes every option the program takes, and no other.
   const std::string manual = golden("../../doc/ldsgen.1");

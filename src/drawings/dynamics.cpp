@@ -84,16 +84,16 @@ Trajectory trajectory(const Model& m, const Estimates& e, std::int64_t occasions
       coupling[v] =
           m.coupled_into(v == 1) ? at_occasion(e.coupling, e.coupling_by_occasion, v, i) : 0;
       // The first change has none before it.
-      change_coupling[v] = m.change_coupled_into(v == 1) && i > 1
-                               ? at_occasion(e.change_coupling, e.change_coupling_by_occasion,
-                                             v, i - 1)
-                               : 0;
+      change_coupling[v] =
+          m.change_coupled_into(v == 1) && i > 1
+              ? at_occasion(e.change_coupling, e.change_coupling_by_occasion, v, i - 1)
+              : 0;
     }
     Coefficients next[2];
     for (int v = 0; v < variables; ++v) {
       for (std::size_t f = 0; f < 4; ++f)
-        next[v][f] = beta[v] * a[v][f] + coupling[v] * a[1 - v][f] +
-                     change_coupling[v] * change[1 - v][f];
+        next[v][f] =
+            beta[v] * a[v][f] + coupling[v] * a[1 - v][f] + change_coupling[v] * change[1 - v][f];
       if (m.slope(v == 1)) next[v][v == 1 ? kSx : kSy] += 1;
     }
     for (int v = 0; v < variables; ++v) {
@@ -145,15 +145,14 @@ namespace {
 std::string changes_coupled_regime(const Model& m, const Estimates& e, const System& b,
                                    const std::string& at) {
   auto last_change = [&](int v) {
-    return m.change_coupled_into(v == 1)
-               ? last(e.change_coupling, e.change_coupling_by_occasion, v)
-               : 0;
+    return m.change_coupled_into(v == 1) ? last(e.change_coupling, e.change_coupling_by_occasion, v)
+                                         : 0;
   };
   const double cy = last_change(0), cx = last_change(1);
-  const std::vector<double> transition = {1 + b.by, b.gy, 0, cy,      //
-                                          b.gx, 1 + b.bx, cx, 0,      //
-                                          b.by, b.gy, 0, cy,          //
-                                          b.gx, b.bx, cx, 0};
+  const std::vector<double> transition = {1 + b.by, b.gy,     0,  cy,  //
+                                          b.gx,     1 + b.bx, cx, 0,   //
+                                          b.by,     b.gy,     0,  cy,  //
+                                          b.gx,     b.bx,     cx, 0};
   double size = 0;
   bool oscillating = false;
   for (const std::complex<double>& l : eigenvalues(transition)) {

@@ -426,7 +426,6 @@ Point on_circle(Point c, double degrees) {
   return {c.x + kRadius * sine(degrees + 90), c.y + kRadius * sine(degrees)};
 }
 
-
 // The covariances Mplus frees by default among the initial levels and slopes, which the script
 // does not state. Each has its own route round the model, so that none crosses a label: y0 with
 // sy in a shallow arc between them (x0 with sx mirrored below); y0 with x0, y0 with sx and sy

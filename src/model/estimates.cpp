@@ -26,7 +26,7 @@ auto* slot(Values& e, const Parameter& p) {
     case ParameterKind::Mean:
       return &e.mean[factor_index(p.to)];
     case ParameterKind::Regression:
-      return p.from.role == Role::Difference ? &e.change_coupling[v]
+      return p.from.role == Role::Difference    ? &e.change_coupling[v]
              : p.from.variable == p.to.variable ? &e.beta[v]
                                                 : &e.coupling[v];
     default:

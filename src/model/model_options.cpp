@@ -24,8 +24,8 @@ std::string set_change(Model* m, std::string_view name, std::string_view value) 
 std::string set_coupling(Model* m, std::string_view name, std::string_view value) {
   const std::optional<Coupling> coupling = coupling_argument(value);
   if (!coupling)
-    return "unknown " + std::string(name == "coupling" ? "" : "change-to-change ") +
-           "coupling '" + std::string(value) + "': both, y-to-x, x-to-y or none";
+    return "unknown " + std::string(name == "coupling" ? "" : "change-to-change ") + "coupling '" +
+           std::string(value) + "': both, y-to-x, x-to-y or none";
   (name == "coupling" ? m->coupling : m->change_coupling) = *coupling;
   return "";
 }

@@ -17,7 +17,8 @@ bool is_factor(Role role) {
 }
 
 // The paths of one free value: a proportional change or coupling at every occasion that has a
-// difference score (a change coupling from the second), a residual at its occasion or at all, a mean or (co)variance of factors.
+// difference score (a change coupling from the second), a residual at its occasion or at all, a
+// mean or (co)variance of factors.
 void add_free_paths(std::vector<Path>* paths, const Parameter& p, int free, std::int64_t occasion,
                     std::int64_t n) {
   if (p.kind == ParameterKind::Regression) {

@@ -33,8 +33,8 @@ std::string factor_key(Term t) {
 
 // The number a labelled parameter's statements carry: 1 and 2 the proportional changes of y and
 // x, 3 and 4 the couplings from y to x and from x to y, then the residuals, then the
-// change-to-change couplings, which came later and so keep the others' numbers. The univariate model
-// has y's proportional change and its residual variance, 1 and 2.
+// change-to-change couplings, which came later and so keep the others' numbers. The univariate
+// model has y's proportional change and its residual variance, 1 and 2.
 int label_number(const Model& m, Labelled l) {
   if (m.kind == ModelKind::Univariate) return l == Labelled::BetaY ? 1 : 2;
   return static_cast<int>(l) + 1;

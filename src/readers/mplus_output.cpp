@@ -323,9 +323,9 @@ MplusResults OutputReader::end() {
     }
     // A proportional change or coupling, at each occasion it is given for.
     const int v = static_cast<int>(parameter.to.variable);
-    const int from = parameter.from.role == Role::Difference               ? 2
+    const int from = parameter.from.role == Role::Difference            ? 2
                      : parameter.from.variable == parameter.to.variable ? 0
-                                                                         : 1;
+                                                                        : 1;
     std::vector<double> by_occasion;
     double last = 0;
     for (const Printed& p : changes_[v][from]) {

@@ -125,8 +125,8 @@ TEST(MplusOutput, ReadsTheModelAndItsValuesFromModelResults) {
   }
   models.push_back(with_options({{"y-name", "anx"}, {"x-name", "sleep"}}, ModelKind::Bivariate));
   for (const char* changes : {"both", "y-to-x", "x-to-y"})
-    models.push_back(with_options({{"change-coupling", changes}, {"coupling", "none"}},
-                                  ModelKind::Bivariate));
+    models.push_back(
+        with_options({{"change-coupling", changes}, {"coupling", "none"}}, ModelKind::Bivariate));
   for (const Model& m : models) {
     SCOPED_TRACE(m.y_name + " " + std::to_string(static_cast<int>(m.y_change)) + " " +
                  std::to_string(static_cast<int>(m.coupling)) + " " +

@@ -44,8 +44,7 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_change_block(w, model, false, n);
   w.line("!beginning the codes for ", x.stem, " variables");
   write_change_block(w, model, true, n);
-  for (Labelled coupling : kCouplings)
-    write_coupling(w, model, coupling, n);
+  for (Labelled coupling : kCouplings) write_coupling(w, model, coupling, n);
   write_final_covariances(w, model, n);
   write_factor_moments(w, model);
   w.line(residuals_comment(model));

@@ -217,8 +217,8 @@ void write_coupling(ScriptWriter& w, const Model& m, Labelled which, std::int64_
   const VariableNames to(into_x ? m.x_name : m.y_name), from(into_x ? m.y_name : m.x_name);
   // No apostrophe here: the model is one string in single quotes.
   if (coupling.from.role == Role::Level) {
-    w.line("# Coupling from ", from.stem, " to ", to.stem, ": ", from.stem, " level on ",
-           to.stem, " change");
+    w.line("# Coupling from ", from.stem, " to ", to.stem, ": ", from.stem, " level on ", to.stem,
+           " change");
     for_each_occasion(w, 1, n - 1, [&](Index i) {
       write_labelled(w, to.difference, i, " ~ ", coupling.r_name, coupling.start, from.level, i);
     });
@@ -227,8 +227,8 @@ void write_coupling(ScriptWriter& w, const Model& m, Labelled which, std::int64_
   w.line("# Change-to-change coupling from ", from.stem, " to ", to.stem, ": ", from.stem,
          " change on the next ", to.stem, " change");
   for_each_occasion(w, 1, n - 2, [&](Index i) {
-    write_labelled(w, to.difference, i + 1, " ~ ", coupling.r_name, coupling.start,
-                   from.difference, i);
+    write_labelled(w, to.difference, i + 1, " ~ ", coupling.r_name, coupling.start, from.difference,
+                   i);
   });
 }
 
@@ -328,8 +328,7 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
   w.line("model <- '");
   write_change_block(w, m, false, n);
   if (bivariate) write_change_block(w, m, true, n);
-  for (Labelled coupling : kCouplings)
-    write_coupling(w, m, coupling, n);
+  for (Labelled coupling : kCouplings) write_coupling(w, m, coupling, n);
   write_final_covariances(w, m, n);
   write_factors(w, m);
   write_residuals(w, m, n);
