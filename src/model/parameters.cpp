@@ -64,22 +64,21 @@ Parameter labelled_row(const Model& m, Labelled l) {
       break;
     case Labelled::CouplingYToX:
     case Labelled::CouplingXToY:
-      p.from = {Role::Level, other};
-      p.key = std::string("coupling-") + letter(other) + "-to-" + letter(own);
-      p.r_name = "coupling_" + b + "_to_" + a;
-      p.former_r_name = "gamma_" + pair(b, a, "_");
-      p.symbol = "γ" + pair(b, a, ",");
-      p.meaning = "the coupling from " + b + " to " + a;
-      break;
     case Labelled::ChangeYToX:
-    case Labelled::ChangeXToY:
-      // The change at one occasion on the other's at the one before: dx2 ON dy1.
-      p.from = {Role::Difference, other};
-      p.key = std::string("change-coupling-") + letter(other) + "-to-" + letter(own);
-      p.r_name = "change_coupling_" + b + "_to_" + a;
-      p.symbol = "ξ" + pair(b, a, ",");
-      p.meaning = "the change-to-change coupling from " + b + " to " + a;
+    case Labelled::ChangeXToY: {
+      // A change on the other's level, or on the other's change at the occasion before: dx2
+      // ON dy1.
+      const bool changes = l == Labelled::ChangeYToX || l == Labelled::ChangeXToY;
+      const std::string name = changes ? "change-coupling" : "coupling";
+      p.from = {changes ? Role::Difference : Role::Level, other};
+      p.key = name + "-" + letter(other) + "-to-" + letter(own);
+      p.r_name = (changes ? "change_coupling_" : "coupling_") + b + "_to_" + a;
+      if (!changes) p.former_r_name = "gamma_" + pair(b, a, "_");
+      p.symbol = (changes ? "ξ" : "γ") + pair(b, a, ",");
+      p.meaning =
+          (changes ? "the change-to-change coupling from " : "the coupling from ") + b + " to " + a;
       break;
+    }
     case Labelled::ResidualY:
     case Labelled::ResidualX:
       p.kind = ParameterKind::Variance;
