@@ -282,6 +282,15 @@ std::string covariance_warning(const Model& m, const Estimates& e) {
   return "";
 }
 
+namespace {
+
+// A cell of the table: empty for a value past what a number holds, as for one not known.
+std::string cell(double value) {
+  return std::isfinite(value) ? significant(value) : "";
+}
+
+}  // namespace
+
 std::string trajectory_csv(const Model& m, const Trajectory& t) {
   const bool bivariate = m.kind == ModelKind::Bivariate;
   std::string csv = "occasion," + m.y_name + "," + m.y_name + "_lower," + m.y_name + "_upper";
@@ -291,11 +300,11 @@ std::string trajectory_csv(const Model& m, const Trajectory& t) {
     csv += std::to_string(i + 1);
     for (std::size_t v = 0; v < (bivariate ? 2u : 1u); ++v) {
       const double mean = t.mean[v][i];
-      csv += "," + significant(mean);
+      csv += "," + cell(mean);
       if (t.sd[v].empty() || std::isnan(t.sd[v][i])) {
         csv += ",,";
       } else {
-        csv += "," + significant(mean - t.sd[v][i]) + "," + significant(mean + t.sd[v][i]);
+        csv += "," + cell(mean - t.sd[v][i]) + "," + cell(mean + t.sd[v][i]);
       }
     }
     csv += "\n";

@@ -224,6 +224,13 @@ TEST(Dynamics, TheTableHasTheStemsAndSixSignificantDigits) {
             "2,10.2,,,1.5,,\n"
             "3,10.48,,,1.86,,\n");
   EXPECT_EQ(significant(1.0 / 3), "0.333333");
+  // A level or band past what a number holds is an empty cell, as one not known is: the table
+  // holds only numbers.
+  Trajectory far;
+  far.mean[0] = {1, 1e308, HUGE_VAL};
+  far.sd[0] = {1, 1e308, 1};
+  EXPECT_EQ(trajectory_csv(Model(), far),
+            "occasion,y,y_lower,y_upper\n1,1,0,2\n2,1e+308,0,\n3,,,\n");
 }
 
 // The hand-made format writes what printf's %.6g writes, for every power of ten in range and
