@@ -37,6 +37,7 @@ const std::vector<Option>& options() {
                           {"lavaan", 0, true, &CommandLine::lavaan, nullptr},
                           {"draw", 0, true, &CommandLine::draw, nullptr},
                           {"dynamics", 0, true, &CommandLine::dynamics, nullptr},
+                          {"at", 0, true, &CommandLine::at, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -154,6 +155,8 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--draw draws an existing script and takes no answers";
   if (line.dynamics && (line.script || line.model || line.data || line.lavaan))
     line.error = "--dynamics reads an existing Mplus output and takes no answers but -n";
+  if (line.at && !line.dynamics)
+    line.error = "--at gives the covariates' values the dynamics are drawn at: give --dynamics";
   const bool model_options = !line.model_options.empty();
   if (line.error.empty() && line.draw && model_options)
     line.error = "--draw draws the model its script states and takes no model options";
@@ -223,6 +226,9 @@ std::string usage() {
          "                         script ldsgen wrote and write the expected trajectories as\n"
          "                         CSV to standard output, their figure to --svg FILE; -n N\n"
          "                         draws N occasions instead of the output's\n"
+         "      --at=LIST          with --dynamics, where covariates predict the initial\n"
+         "                         levels and slopes: the covariates' values to draw the\n"
+         "                         change at (\"age=40,sex=1\"; any other at 0)\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

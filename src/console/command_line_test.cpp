@@ -99,6 +99,8 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
       {{"--covariates=age"},
        "--covariates names columns of the data file: give them all with --columns"},
+      {{"--at=age=40", "a.inp"},
+       "--at gives the covariates' values the dynamics are drawn at: give --dynamics"},
   };
   for (const auto& r : refused) EXPECT_EQ(read(r.args).error, r.error);
   // The last value of an option holds, as GNU programs take it; starting values add up.

@@ -102,15 +102,20 @@ int draw(const std::string& script, const std::optional<std::string>& svg_name, 
 // Writes what the estimates of an Mplus output say about change: the trajectory table to
 // standard output, the figure to `svg_name` if given.
 int dynamics(const std::string& output, const std::optional<std::string>& svg_name,
-             std::optional<std::int64_t> occasions, bool quiet) {
+             std::optional<std::int64_t> occasions, const std::optional<std::string>& at,
+             bool quiet) {
   ldsgen::OutputReader reader;
   if (!read_in_blocks(output, &reader)) return 1;
-  const ldsgen::MplusResults r = reader.end();
+  ldsgen::MplusResults r = reader.end();
   const std::string shown = "'" + printable(output) + "'";
   if (!r.error.empty()) {
     std::cerr << "ldsgen: cannot read the dynamics from " << shown << ": " << printable(r.error)
               << '\n';
     return 1;
+  }
+  if (const std::string problem = at ? ldsgen::take_covariates_at(&r, *at) : ""; !problem.empty()) {
+    std::cerr << "ldsgen: " << printable(problem) << '\n' << ldsgen::kTryHelp << '\n';
+    return 2;
   }
   for (const std::string& note : r.notes) std::cerr << "ldsgen: note: " << note << '\n';
   const std::vector<std::string> absent = ldsgen::lacking(r);
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
       }
       occasions = n.value;
     }
-    return dynamics(*line.dynamics, line.svg, occasions, line.quiet);
+    return dynamics(*line.dynamics, line.svg, occasions, line.at, line.quiet);
   }
 
   ldsgen::DialogueSetup setup;

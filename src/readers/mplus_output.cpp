@@ -12,12 +12,19 @@ namespace ldsgen {
 
 namespace {
 
-std::vector<std::string_view> words(std::string_view line) {
+// The note on covariates, which says at which values the change is drawn.
+const char kCovariatesNote[] =
+    "covariates predict the initial levels and slopes: their intercepts and residual variances "
+    "are taken, which draws the change of cases whose covariates are all 0";
+
+// The words of a line, between any of the separators.
+std::vector<std::string_view> words(std::string_view line, std::string_view separators = " \t\r") {
   std::vector<std::string_view> out;
+  auto apart = [&](char c) { return separators.find(c) != std::string_view::npos; };
   for (std::size_t i = 0; i < line.size();) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    while (i < line.size() && apart(line[i])) ++i;
     std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+    while (j < line.size() && !apart(line[j])) ++j;
     if (j > i) out.push_back(line.substr(i, j - i));
     i = j;
   }
@@ -48,6 +55,8 @@ std::pair<std::string_view, std::int64_t> occasion_of(std::string_view name) {
 // Levels of more stems than these are not of a model ldsgen wrote; they are not counted, so that
 // an output naming ever new ones costs nothing more.
 constexpr std::size_t kMostLevelStems = 8;
+// The covariates' effects kept: far more than a model has, few enough to cost nothing.
+constexpr std::size_t kMostEffects = 4096;
 
 const char* const kFactors[] = {"y0", "sy", "x0", "sx"};
 
@@ -205,6 +214,12 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
     if (f == g) return;
     keep(std::string("cov-") + kFactors[std::min(f, g)] + "-" + kFactors[std::max(f, g)], value);
   } else if (block_ == 'o') {
+    if (const int f = stem_of_factor(of_, &slope); f >= 0) {
+      // A covariate's effect on an initial level or slope: Y0 ON AGE.
+      if (effects_.size() < kMostEffects)
+        effects_.push_back({static_cast<std::size_t>(2 * f + slope), {name, value}});
+      return;
+    }
     std::int64_t into = 0, from = 0;
     const int v = stem_of(of_, 'd', &into);
     int u = stem_of(name, 'l', &from), kind = u == v ? 0 : 1;
@@ -259,10 +274,7 @@ MplusResults OutputReader::end() {
         "loads on a first level (Y0 BY LY1)";
     return r;
   }
-  if (conditional_)
-    r.notes.push_back(
-        "covariates predict the initial levels and slopes: their intercepts and residual "
-        "variances are taken, which draws the change of cases whose covariates are all 0");
+  if (conditional_) r.notes.push_back(kCovariatesNote);
   Model& m = r.model;
   m.kind = stems_.size() == 2 ? ModelKind::Bivariate : ModelKind::Univariate;
   m.y_name = stems_[0];
@@ -307,6 +319,11 @@ MplusResults OutputReader::end() {
       r.error = "line " + std::to_string(p.line) + ": " + p.row + " can't be read: " + why;
     return why.empty();
   };
+  for (const auto& [factor, effect] : effects_) {
+    double number = 0;
+    if (!take(effect.second, &number)) return r;
+    r.effects.push_back({effect.first, factor, number});
+  }
   for (const Parameter& parameter : parameters(m)) {
     const std::string& key = parameter.key;
     if (key.empty()) continue;  // the residuals, which the dynamics do not take
@@ -348,6 +365,39 @@ MplusResults OutputReader::end() {
                       significant(by_occasion.back()) + ", as the words on the equilibrium do");
   }
   return r;
+}
+
+std::string take_covariates_at(MplusResults* r, std::string_view list) {
+  if (r->effects.empty())
+    return "--at gives covariates' values, and the output has no covariates predicting the "
+           "initial levels and slopes";
+  std::vector<std::pair<std::string, double>> at;
+  std::string taken;
+  for (const std::string_view item : words(list, " \t,")) {
+    const std::size_t equals = item.find('=');
+    const std::string name = lower_case(item.substr(0, std::min(equals, item.size())));
+    double value = 0;
+    if (equals == std::string_view::npos || !read_number(item.substr(equals + 1), &value))
+      return "the covariate value '" + std::string(item) + "' is not NAME=NUMBER (age=40)";
+    const bool known = std::any_of(r->effects.begin(), r->effects.end(),
+                                   [&](const CovariateEffect& e) { return e.covariate == name; });
+    if (!known) return "the output has no covariate '" + std::string(item.substr(0, equals)) + "'";
+    for (const auto& given : at)
+      if (given.first == name) return "the covariate '" + name + "' is given twice";
+    at.emplace_back(name, value);
+    taken += (taken.empty() ? "" : " and ") + name + " " + significant(value);
+  }
+  if (at.empty()) return "--at gives no covariate values: NAME=NUMBER, such as age=40";
+  for (const auto& [name, value] : at)
+    for (const CovariateEffect& e : r->effects)
+      if (e.covariate == name && r->values.mean[e.factor])
+        *r->values.mean[e.factor] += e.value * value;
+  for (std::string& note : r->notes)
+    if (note == kCovariatesNote)
+      note =
+          "covariates predict the initial levels and slopes: the change drawn is of cases with " +
+          taken + " (any other covariate at 0)";
+  return "";
 }
 
 std::vector<std::string> lacking(const MplusResults& r) {

@@ -15,9 +15,18 @@
 namespace ldsgen {
 
 /// What an output says.
+/// A covariate's effect on an initial level or slope (Y0 ON AGE), as the output names it.
+struct CovariateEffect {
+  std::string covariate;  // in lower case
+  std::size_t factor;     // by Factor
+  double value;
+};
+
 struct MplusResults {
   Model model;  // the kind, the stems, the change kinds and the couplings its results show
   Estimates values;
+  /// Where covariates predict the initial levels and slopes: their effects, which --at takes.
+  std::vector<CovariateEffect> effects;
   std::int64_t occasions = 0;
   std::vector<std::string> read;     // the keys of the values read
   std::vector<std::string> printed;  // those values as the output prints them
@@ -69,9 +78,17 @@ class OutputReader {
   /// other's, 2 the other's change at the occasion before][occasion - 1, of the level or of
   /// the change before].
   std::vector<Printed> changes_[2][3];
+  /// The covariates' effects, by factor (0 y0, 1 sy, 2 x0, 3 sx): the covariate and its value.
+  std::vector<std::pair<std::size_t, std::pair<std::string, Printed>>> effects_;
   std::string groups_;  // a line that shows several groups or classes
   std::string error_;
 };
+
+/// Takes the covariates at the values given ("age=40,sex=1", separated by commas or blanks; any
+/// not given at 0): each initial level's and slope's mean becomes its intercept plus the
+/// effects times those values, and the note on the covariates says so. Why the list is refused;
+/// empty when it is taken.
+std::string take_covariates_at(MplusResults* results, std::string_view list);
 
 /// The keys of the model's values the output does not give: only variances and covariances can
 /// be lacking, as the model is read from the rows that give the others.

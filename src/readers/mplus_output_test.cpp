@@ -240,6 +240,41 @@ TEST(MplusOutput, ReadsInterceptsAndResidualVariancesWhereCovariatesPredict) {
   EXPECT_NE(conditional.notes[0].find("covariates are all 0"), std::string::npos);
 }
 
+// The covariates' effects (Y0 ON AGE) are read, and --at draws the change of cases at the
+// values given: each mean is its intercept plus the effects times the values.
+TEST(MplusOutput, DrawsTheChangeAtTheCovariatesValuesGiven) {
+  const Model m(ModelKind::Univariate);
+  std::string text = replaced(output(m, values(), 5), " Means\n    Y0 ", " Intercepts\n    Y0 ");
+  text = replaced(text, "\n Y0       WITH",
+                  "\n Y0       ON\n" + row("age", 0.5) + row("sex", -2) + "\n SY       ON\n" +
+                      row("age", 0.25) + row("sex", 1) + "\n Y0       WITH");
+  MplusResults r = read_mplus_output(text);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.effects.size(), 4u);
+  EXPECT_EQ(take_covariates_at(&r, "age=40,Sex=1"), "");
+  EXPECT_DOUBLE_EQ(*r.values.mean[kY0], 10.25 + 0.5 * 40 - 2);
+  EXPECT_DOUBLE_EQ(*r.values.mean[kSy], 2.125 + 0.25 * 40 + 1);
+  EXPECT_EQ(r.notes.back(),
+            "covariates predict the initial levels and slopes: the change drawn is of cases with "
+            "age 40 and sex 1 (any other covariate at 0)");
+  const struct {
+    const char *at, *refusal;
+  } refused[] = {
+      {"income=3", "the output has no covariate 'income'"},
+      {"age", "the covariate value 'age' is not NAME=NUMBER (age=40)"},
+      {"age=old", "the covariate value 'age=old' is not NAME=NUMBER (age=40)"},
+      {"age=1 age=2", "the covariate 'age' is given twice"},
+      {" , ", "--at gives no covariate values: NAME=NUMBER, such as age=40"},
+  };
+  for (const auto& c : refused) {
+    MplusResults again = read_mplus_output(text);
+    EXPECT_EQ(take_covariates_at(&again, c.at), c.refusal);
+    EXPECT_EQ(again.values.mean, read_mplus_output(text).values.mean) << c.at;
+  }
+  MplusResults none = read_mplus_output(output(m, values(), 5));
+  EXPECT_NE(take_covariates_at(&none, "age=1").find("has no covariates"), std::string::npos);
+}
+
 // Names read from an output are names ldsgen could have written: what else would reach a
 // spreadsheet's header or a terminal is refused with its line.
 TEST(MplusOutput, RefusesNamesNoVariableCouldHave) {
