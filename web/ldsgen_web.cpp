@@ -270,12 +270,17 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
         ldsgen::set_estimate(&values, line.substr(0, equals), line.substr(equals + 1));
     if (problem.empty()) problem = why;
   }
-  for (std::size_t v = 0; v < 2; ++v) {
-    if (values.beta[v] && values.beta[v] == g_read.beta[v])
-      values.beta_by_occasion[v] = g_read.beta_by_occasion[v];
-    if (values.coupling[v] && values.coupling[v] == g_read.coupling[v])
-      values.coupling_by_occasion[v] = g_read.coupling_by_occasion[v];
-  }
+  using E = ldsgen::Estimates;
+  using Values = std::array<std::optional<double>, 2> E::*;
+  using ByOccasion = std::array<std::vector<double>, 2> E::*;
+  const std::pair<Values, ByOccasion> changes[] = {
+      {&E::beta, &E::beta_by_occasion},
+      {&E::coupling, &E::coupling_by_occasion},
+      {&E::change_coupling, &E::change_coupling_by_occasion}};
+  for (const auto& [value, by_occasion] : changes)
+    for (std::size_t v = 0; v < 2; ++v)
+      if ((values.*value)[v] && (values.*value)[v] == (g_read.*value)[v])
+        (values.*by_occasion)[v] = (g_read.*by_occasion)[v];
   const std::vector<std::string> keys = ldsgen::estimate_keys(model);
   std::vector<std::string> meanings, start_keys, start_values;
   for (const std::string& key : keys) meanings.push_back(ldsgen::estimate_meaning(model, key));
