@@ -165,7 +165,7 @@ class Drawing {
       auto a = column_.find(n.occasion), b = column_.find(n.occasion + 1);
       return a != column_.end() && b != column_.end() && b->second == a->second + 1;
     }
-    return column_.count(n.occasion) > 0;
+    return column_.count(n.column()) > 0;
   }
 
   // Rows from the top: the y block, then x's block mirrored below it.
@@ -190,7 +190,7 @@ class Drawing {
     } else if (n.role == 'd') {
       x = x_of_column(column_.at(n.occasion) + 0.5);
     } else {
-      x = x_of_column(column_.at(n.occasion));
+      x = x_of_column(column_.at(n.column()));
     }
     return {x, row(n.role, n.var)};
   }
@@ -574,11 +574,22 @@ std::string DiagramReader::svg(bool with_legend) const {
   });
   for (const Path& p : assumed) drawn.push_back(&p);
 
+  // A level no observed variable loads on is a phantom: drawn dashed.
+  std::set<std::pair<char, std::int64_t>> measured;
+  for (const Path& p : paths_)
+    if (p.kind == Path::kLoading && p.from.role == 'l' && p.to.role == 'o' && !is_zero(p.param))
+      measured.insert({p.from.var, p.from.occasion});
+  bool phantoms = false;
   Svg svg;
   Namer namer(stems_, covariates());
   for (const Node& n : nodes) {
     const Point c = g.at(n);
-    if (n.role == 'o') {
+    if (n.role == 'l' && measured.count({n.var, n.occasion}) == 0) {
+      phantoms = true;
+      svg.add("<circle class=\"latent phantom\" cx=\"" + number(c.x) + "\" cy=\"" + number(c.y) +
+              "\" r=\"" + number(kRadius) +
+              "\" fill=\"white\" stroke=\"black\" stroke-dasharray=\"4 3\"/>");
+    } else if (n.role == 'o') {
       svg.add("<rect class=\"observed\" x=\"" + number(c.x - kSquare / 2) + "\" y=\"" +
               number(c.y - kSquare / 2) + "\" width=\"" + number(kSquare) + "\" height=\"" +
               number(kSquare) + "\" fill=\"white\" stroke=\"black\"/>");
@@ -624,9 +635,17 @@ std::string DiagramReader::svg(bool with_legend) const {
               line_d({ex + 14, y}, {ex + g.column_width() - kRadius, y}).replace(0, 1, "M") +
               "\" fill=\"none\" stroke=\"black\" stroke-dasharray=\"4 4\"/>");
     }
-    notes.push_back("Occasions 4 to " + std::to_string(g.last() - 2) +
+    // With phantoms the columns are levels, a unit of time each, rather than occasions.
+    const bool by_level = std::any_of(paths_.begin(), paths_.end(), [](const Path& p) {
+      return p.from.level != 0 || p.to.level != 0;
+    });
+    notes.push_back((by_level ? "Levels 4 to " : "Occasions 4 to ") + std::to_string(g.last() - 2) +
                     " are not drawn; their paths repeat those drawn.");
   }
+  if (phantoms)
+    notes.push_back(
+        "Dashed circles are phantom levels: no occasion measures them, and change "
+        "goes through them a unit of time at a time.");
 
   // The legend, if wanted, goes below the drawing; the canvas ends a margin past both.
   std::string legend;

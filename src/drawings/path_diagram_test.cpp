@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -214,6 +215,39 @@ TEST(PathDiagram, DrawsTheCovariatesBesideTheFactorsTheyPredict) {
   std::vector<std::string> unknown;
   path_diagram(script_of(m, 2), &unknown);
   EXPECT_TRUE(unknown.empty());
+}
+
+// Occasions unequally spaced: each measurement stands under the level it loads on, the phantom
+// levels between them are dashed, and no label is crossed.
+TEST(PathDiagram, PhantomLevelsAreDashedAndMeasurementsStandUnderTheirLevels) {
+  const std::regex path("<path class=\"[a-z -]+\" d=\"([^\"]+)\"");
+  for (ModelKind kind : {ModelKind::Univariate, ModelKind::Bivariate}) {
+    Model m(kind);
+    m.times = {0, 1, 3};
+    const std::string svg = path_diagram(script_of(m, 3));
+    EXPECT_EQ(count(svg, "class=\"latent phantom\""), kind == ModelKind::Bivariate ? 2 : 1);
+    EXPECT_NE(svg.find("Dashed circles are phantom levels"), std::string::npos);
+    std::map<std::string, double> x;
+    for (const Box& b : boxes(svg)) {
+      std::smatch name;
+      const std::string after = svg.substr(svg.find(b.what) + b.what.size(), 200);
+      if (std::regex_search(after, name, std::regex("^\\s*<text class=\"name\"[^>]*>([^<]+)<")))
+        x[name[1]] = (b.left + b.right) / 2;
+    }
+    ASSERT_GT(x["y3"], 0);
+    EXPECT_GT(x["y3"], x["ly3"]);
+    EXPECT_DOUBLE_EQ(x["y3"], x["ly4"]);
+    EXPECT_DOUBLE_EQ(x["y2"], x["ly2"]);
+    std::vector<Box> labels;
+    for (const Box& b : boxes(svg))
+      if (b.what.find("class=\"label") != std::string::npos) labels.push_back(b);
+    for (const std::string& line : lines(svg)) {
+      std::smatch d;
+      if (!std::regex_search(line, d, path)) continue;
+      for (const Segment& s : segments(d[1]))
+        for (const Box& b : labels) EXPECT_FALSE(meets(s, b)) << b.what << "\n" << line;
+    }
+  }
 }
 
 TEST(PathDiagram, TheLegendIsOptional) {

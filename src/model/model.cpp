@@ -28,6 +28,28 @@ bool Model::change_coupled_into(bool x) const {
          change_coupling == (x ? Coupling::YToX : Coupling::XToY);
 }
 
+std::int64_t level_count(const Model& m, std::int64_t occasions) {
+  return m.times.empty() ? occasions : m.times.back() + 1;
+}
+
+std::int64_t level_of(const Model& m, std::int64_t occasion) {
+  return m.times.empty() ? occasion : m.times[static_cast<std::size_t>(occasion - 1)] + 1;
+}
+
+std::int64_t occasion_at(const Model& m, std::int64_t level) {
+  if (m.times.empty()) return level;
+  const auto at = std::lower_bound(m.times.begin(), m.times.end(), level - 1);
+  return at != m.times.end() && *at == level - 1 ? at - m.times.begin() + 1 : 0;
+}
+
+std::string phantom_names(const Model& m, std::string_view level_stem, std::int64_t occasions) {
+  std::string names;
+  for (std::int64_t k = 1; k <= level_count(m, occasions); ++k)
+    if (occasion_at(m, k) == 0)
+      names += (names.empty() ? "" : " ") + std::string(level_stem) + std::to_string(k);
+  return names.empty() ? "none" : names;
+}
+
 FinalLatents final_latents(const Model& m, bool x, std::int64_t n) {
   if (x && m.kind == ModelKind::Univariate) return {false, 1, 0};
   if (!m.differences(x)) return {true, n, n};
@@ -223,14 +245,19 @@ std::string columns_problem(const Model& model, std::int64_t occasions) {
              " occasions: list every column of the file in order";
   }
   for (const std::string& column : model.columns)
-    if (latent_name(model, column, occasions))
+    if (latent_name(model, column, level_count(model, occasions)))
       return "the column '" + column +
              "' has the name of one of the model's latent variables: rename it";
   return "";
 }
 
 std::string model_count_problem(const Model& model, std::int64_t occasions) {
-  if (std::string problem = stem_length_problem(model, occasions); !problem.empty()) return problem;
+  if (!model.times.empty() && static_cast<std::int64_t>(model.times.size()) != occasions)
+    return "--times gives " + std::to_string(model.times.size()) + " times, one an occasion, and " +
+           digits(occasions) + " occasions were asked for";
+  if (std::string problem = stem_length_problem(model, level_count(model, occasions));
+      !problem.empty())
+    return problem;
   // With two occasions there is one difference score each: no change comes after another.
   if (occasions < 3 && (model.change_coupled_into(false) || model.change_coupled_into(true)))
     return "a change-to-change coupling needs 3 or more occasions: with 2, no change follows "

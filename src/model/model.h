@@ -63,6 +63,10 @@ struct Model {
   std::string id;
   /// Columns of the data file that predict every initial level and slope, in order.
   std::vector<std::string> covariates;
+  /// The occasions' times in whole units, the first 0, one an occasion; empty when the
+  /// occasions are one unit apart. The model has a level at every unit from 0 to the last; a
+  /// level no occasion measures is a phantom.
+  std::vector<std::int64_t> times;
   /// How the data file marks a missing value: "." (Mplus's own), "*", or a number such as -999.
   std::string missing = ".";
 
@@ -80,6 +84,20 @@ struct Model {
            change_coupled_into(!x);
   }
 };
+
+/// The most units of time the last occasion may lie from the first.
+constexpr std::int64_t kLatestTime = 999;
+/// How many latent levels each variable has: one at every unit of time, from the first
+/// occasion's to the last's.
+std::int64_t level_count(const Model& model, std::int64_t occasions);
+/// The level (from 1) an occasion (from 1) measures.
+std::int64_t level_of(const Model& model, std::int64_t occasion);
+/// The occasion that measures a level; 0 for a phantom.
+std::int64_t occasion_at(const Model& model, std::int64_t level);
+
+/// The phantom levels of a variable whose levels are named STEM1, STEM2 ...: "ly4 ly6", or
+/// "none".
+std::string phantom_names(const Model& model, std::string_view level_stem, std::int64_t occasions);
 
 /// The latent variables of one variable that predict nothing, which SEM engines let covary by
 /// default: its difference scores (occasions 1 to N-1) when no slope loads on them, its last level

@@ -119,6 +119,11 @@ std::int64_t free_parameters(const Model& m, std::int64_t occasions) {
 constexpr std::int64_t kMostOccasionsTried = 6;
 
 std::optional<std::int64_t> identified_from(const Model& m) {
+  // Times given fix the count: the model is identified at theirs or not at all.
+  if (!m.times.empty()) {
+    const auto n = static_cast<std::int64_t>(m.times.size());
+    return identified(m, n) ? std::optional<std::int64_t>(n) : std::nullopt;
+  }
   // The answer depends only on the parts of the model, not on its names or starting values;
   // the page asks it at every key, the console once.
   for (std::int64_t n = 1; n <= kMostOccasionsTried; ++n)
@@ -154,7 +159,9 @@ std::vector<std::string> occasions_warnings(const Model& model, std::int32_t occ
   std::vector<std::string> warnings;
   const std::optional<std::int64_t> fewest = identified_from(model);
   const std::string count = std::to_string(occasions) + " occasions";
-  if (!fewest) {
+  if (!fewest && !model.times.empty()) {
+    warnings.push_back("the model is not identified at the times given");
+  } else if (!fewest) {
     warnings.push_back("the model is not identified with any number of occasions" +
                        never_identified(model));
   } else if (occasions < *fewest) {

@@ -1,5 +1,7 @@
 #include "model_options.h"
 
+#include <algorithm>
+
 namespace ldsgen {
 
 namespace {
@@ -73,6 +75,32 @@ std::string set_covariates(Model* m, std::string_view, std::string_view list) {
   if (std::string problem = read_names(list, "covariates", &covariates); !problem.empty())
     return problem;
   m->covariates = std::move(covariates);
+  return "";
+}
+
+// Whole units from 0, each later than the one before: "0 1 2 4 6". Empty, the occasions are a
+// unit apart.
+std::string set_times(Model* m, std::string_view, std::string_view list) {
+  std::vector<std::int64_t> times;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= list.size(); ++i) {
+    if (i < list.size() && list[i] != ' ' && list[i] != '\t' && list[i] != ',') continue;
+    const std::string_view word = list.substr(begin, i - begin);
+    begin = i + 1;
+    if (word.empty()) continue;
+    const bool whole = word.size() <= 3 && std::all_of(word.begin(), word.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
+    const std::int64_t t = whole ? std::stoll(std::string(word)) : -1;
+    if (!whole || t > kLatestTime)
+      return "the time '" + std::string(word) + "' is not a whole number of units from 0 to " +
+             std::to_string(kLatestTime);
+    if (times.empty() && t != 0) return "the first time is " + std::string(word) + ", not 0";
+    if (!times.empty() && t <= times.back())
+      return "the time " + std::string(word) + " is not later than the one before it";
+    times.push_back(t);
+  }
+  if (times.size() == 1) return "--times gives one time: an occasion needs another to change by";
+  m->times = std::move(times);
   return "";
 }
 
@@ -225,6 +253,18 @@ const std::vector<ModelOption>& model_options() {
        list("residuals", "Residual variances",
             {{residuals_word(Residuals::Equal), "Equal over the occasions"},
              {residuals_word(Residuals::Free), "Free at each occasion"}})},
+      {"times",
+       "LIST",
+       {"the occasions' times in whole units, the first 0 (\"0 1 2 4 6\"):",
+        "a latent level at every unit, a phantom where none is measured"},
+       false,
+       false,
+       set_times,
+       nullptr,
+       field("times", "Times of the occasions", "", 4096,
+             "Whole units from 0, one an occasion; empty when the occasions are one unit "
+             "apart.",
+             "0 1 2 4 6", kTrimmed)},
       {"start",
        "LABEL=VALUE",
        {"a starting value for every statement with that label",

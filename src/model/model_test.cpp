@@ -180,6 +180,42 @@ TEST(Model, ThePagesFieldsOfferOnlyValuesTheOptionsTake) {
 }
 
 // An output's model comes back to the page as options, which must set the same model again.
+// Times are whole units from 0, each later than the one before, one an occasion; the levels are
+// every unit's, a phantom where no occasion measures one.
+TEST(Model, TimesPlaceTheOccasionsOnLevelsAUnitApart) {
+  const struct {
+    const char *times, *refusal;
+  } refused[] = {
+      {"1 2 3", "the first time is 1, not 0"},
+      {"0 2 2", "the time 2 is not later than the one before it"},
+      {"0 1.5", "the time '1.5' is not a whole number of units from 0 to 999"},
+      {"0 1000", "the time '1000' is not a whole number of units from 0 to 999"},
+      {"0 -1", "the time '-1' is not a whole number of units from 0 to 999"},
+      {"0", "--times gives one time: an occasion needs another to change by"},
+  };
+  for (const auto& c : refused) {
+    Model m;
+    EXPECT_EQ(set_model_option(&m, "times", c.times), c.refusal);
+    EXPECT_TRUE(m.times.empty());
+  }
+  Model m;
+  ASSERT_EQ(set_model_option(&m, "times", "0, 1 2\t4 6"), "");
+  EXPECT_EQ(level_count(m, 5), 7);
+  EXPECT_EQ(level_of(m, 4), 5);
+  EXPECT_EQ(occasion_at(m, 5), 4);
+  EXPECT_EQ(occasion_at(m, 6), 0);
+  EXPECT_EQ(phantom_names(m, "lanx", 5), "lanx4 lanx6");
+  EXPECT_EQ(model_count_problem(m, 4),
+            "--times gives 5 times, one an occasion, and 4 occasions were asked for");
+  EXPECT_EQ(model_count_problem(m, 5), "");
+  EXPECT_EQ(phantom_names(Model(), "ly", 3), "none");
+  // Identified or not at the times given, not at a count of occasions.
+  EXPECT_TRUE(occasions_warnings(m, 5).empty());
+  ASSERT_EQ(set_model_option(&m, "times", "0 3"), "");
+  EXPECT_EQ(occasions_warnings(m, 2),
+            std::vector<std::string>{"the model is not identified at the times given"});
+}
+
 TEST(Model, AModelsOptionsSetTheSameModel) {
   Model m(ModelKind::Bivariate);
   for (const auto& [name, value] : {std::pair{"y-name", "anx"},

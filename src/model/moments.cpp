@@ -20,11 +20,11 @@ bool is_factor(Role role) {
 // difference score (a change coupling from the second), a residual at its occasion or at all, a
 // mean or (co)variance of factors.
 void add_free_paths(std::vector<Path>* paths, const Parameter& p, int free, std::int64_t occasion,
-                    std::int64_t n) {
+                    std::int64_t n, std::int64_t levels) {
   if (p.kind == ParameterKind::Regression) {
-    // A change predicts the other's at the next occasion, a level the change at its own.
+    // A change predicts the other's at the next level, a level the change at its own.
     const std::int64_t lag = p.from.role == Role::Difference ? 1 : 0;
-    for (std::int64_t i = 1; i + lag < n; ++i)
+    for (std::int64_t i = 1; i + lag < levels; ++i)
       paths->push_back({Path::kRegression, p.to, p.from, i + lag, i, 0, free});
   } else if (p.kind == ParameterKind::Mean) {
     paths->push_back({Path::kMean, p.to, p.to, 0, 0, 0, free});
@@ -53,21 +53,24 @@ Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
   }
   const bool bivariate = m.kind == ModelKind::Bivariate;
   measured = bivariate ? 2 * n : n;
+  const std::int64_t levels = level_count(m, n);
   for (Variable v : {Variable::Y, Variable::X}) {
     if (v == Variable::X && !bivariate) break;
     const bool x = v == Variable::X;
     const Term observed{Role::Observed, v}, level{Role::Level, v}, difference{Role::Difference, v};
-    for (std::int64_t i = 1; i <= n; ++i) paths.push_back(fixed_path(observed, i, level, i));
-    for (std::int64_t i = 2; i <= n; ++i) paths.push_back(fixed_path(level, i, level, i - 1));
+    for (std::int64_t i = 1; i <= n; ++i)
+      paths.push_back(fixed_path(observed, i, level, level_of(m, i)));
+    for (std::int64_t k = 2; k <= levels; ++k) paths.push_back(fixed_path(level, k, level, k - 1));
     if (m.differences(x))
-      for (std::int64_t i = 1; i < n; ++i) paths.push_back(fixed_path(level, i + 1, difference, i));
+      for (std::int64_t k = 1; k < levels; ++k)
+        paths.push_back(fixed_path(level, k + 1, difference, k));
     if (m.slope(x))
-      for (std::int64_t i = 1; i < n; ++i)
-        paths.push_back(fixed_path(difference, i, {Role::Slope, v}, 0));
+      for (std::int64_t k = 1; k < levels; ++k)
+        paths.push_back(fixed_path(difference, k, {Role::Slope, v}, 0));
     paths.push_back(fixed_path(level, 1, {Role::Initial, v}, 0));
   }
   for (std::size_t k = 0; k < rows.size(); ++k)
-    add_free_paths(&paths, table[rows[k]], static_cast<int>(k), occasions[k], n);
+    add_free_paths(&paths, table[rows[k]], static_cast<int>(k), occasions[k], n, levels);
   // Each variable's place: the measured ones first, in order (the first paths name them), then
   // each latent one as a path first names it.
   std::map<std::tuple<Role, Variable, std::int64_t>, std::int64_t> index;

@@ -289,16 +289,30 @@ void StatementReader::statement(std::string_view text) {
     if (unknown_.size() < 100) unknown_.emplace_back(text);
     return;
   }
-  for (const Path& p : parsed_) keep(p);
+  for (Path& p : parsed_) {
+    // An observed variable stands under the level it loads on, which with unequal intervals is
+    // not its own occasion's.
+    const bool zero =
+        p.param.fixed && p.param.value.find_first_of("123456789") == std::string::npos;
+    if (p.kind == Path::kLoading && p.from.role == 'l' && p.to.role == 'o' && !zero &&
+        p.from.occasion != p.to.occasion && levels_.size() < 100000)
+      levels_[{p.to.var, p.to.occasion}] = p.from.occasion;
+    for (Node* n : {&p.from, &p.to}) {
+      if (n->role != 'o' || levels_.empty()) continue;
+      const auto level = levels_.find({n->var, n->occasion});
+      if (level != levels_.end()) n->level = level->second;
+    }
+    keep(p);
+  }
 }
 
 // Up to 6 occasions all are drawn, else occasions 1 to 3 and the last two, so only paths among
 // those are kept; as the last occasion is known only at the end, paths near the highest one so
 // far are kept and dropped later.
 void StatementReader::keep(const Path& path) {
-  last_ = std::max({last_, path.from.occasion, path.to.occasion});
+  last_ = std::max({last_, path.from.column(), path.to.column()});
   auto drawn = [&](const Path& p) {
-    for (std::int64_t o : {p.from.occasion, p.to.occasion})
+    for (std::int64_t o : {p.from.column(), p.to.column()})
       if (last_ > 6 && o > 3 && o < last_ - 1) return false;
     return true;
   };

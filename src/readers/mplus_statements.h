@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ class StatementReader {
     char var;   // 'y' for the first variable, 'x' for the second
     std::int64_t occasion;      // 0 for the initial level, the slope and a covariate
     std::size_t covariate = 0;  // a covariate's place in covariates(), from 0
+    /// An observed variable's level (ly5 BY y4: 5), which it is drawn under: occasions unequally
+    /// spaced in time have levels between them; 0 where it is its own occasion's.
+    std::int64_t level = 0;
+    /// The occasion of the column it is drawn in.
+    std::int64_t column() const { return level != 0 ? level : occasion; }
   };
   struct Param {
     bool fixed = false;
@@ -73,6 +79,9 @@ class StatementReader {
   std::string partial_;  // a line that began in an earlier block
   std::vector<std::string> unknown_;
   std::vector<std::string> covariates_;
+  /// The level each observed variable loads on, where it is not its own occasion's (y4 on ly5),
+  /// by its variable ('y', 'x') and occasion: a few, for occasions unequally spaced in time.
+  std::map<std::pair<char, std::int64_t>, std::int64_t> levels_;
   std::vector<std::string_view> tokens_;  // kept to reuse their room, statement by statement
   std::vector<Node> nodes_;
   std::vector<Path> parsed_;

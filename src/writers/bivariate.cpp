@@ -44,8 +44,10 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_change_block(w, model, false, n);
   w.line("!beginning the codes for ", x.stem, " variables");
   write_change_block(w, model, true, n);
-  for (Labelled coupling : kCouplings) write_coupling(w, model, coupling, n);
-  write_final_covariances(w, model, n);
+  // The couplings and the latent variables are by level, a level at every unit of time.
+  const std::int64_t levels = level_count(model, n);
+  for (Labelled coupling : kCouplings) write_coupling(w, model, coupling, levels);
+  write_final_covariances(w, model, levels);
   write_factor_moments(w, model);
   w.line(residuals_comment(model));
   const std::vector<Parameter> table = parameters(model);

@@ -169,42 +169,64 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
   const VariableNames v(x ? m.x_name : m.y_name);
   const std::string_view y = v.stem, ly = v.level, dy = v.difference;
   const bool differences = m.differences(x);
+  // A level at every unit of time; where the occasions are a unit apart, one an occasion.
+  const std::int64_t levels = level_count(m, n);
   w.line("# For the variable ", y);
   w.line("# Observed variables and latent levels");
-  for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " =~ 1*", y, i); });
+  if (m.times.empty()) {
+    for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " =~ 1*", y, i); });
+  } else {
+    for_each_one(w, 1, n, [&](const Index& i) {
+      w.line(ly, Index(level_of(m, i.value())), " =~ 1*", y, i);
+    });
+    // A phantom has no indicator of its own: a loading fixed at 0 makes it a latent variable.
+    w.line("# Phantom levels, which no occasion measures: ", phantom_names(m, v.level, n));
+    for_each_one(w, 1, levels, [&](const Index& k) {
+      if (occasion_at(m, k.value()) == 0) w.line(ly, k, " =~ 0*", y, "1");
+    });
+  }
   w.line("# Autoregressive part");
-  for_each_line(w, 2, n, [&](const Index& i) { w.line(ly, i, " ~ 1*", ly, i - 1); });
+  for_each_line(w, 2, levels, [&](const Index& i) { w.line(ly, i, " ~ 1*", ly, i - 1); });
   if (differences) {
     w.line("# Difference scores on latent levels");
-    for_each_line(w, 1, n - 1, [&](const Index& i) { w.line(dy, i, " =~ 1*", ly, i + 1); });
+    for_each_line(w, 1, levels - 1, [&](const Index& i) { w.line(dy, i, " =~ 1*", ly, i + 1); });
   }
   if (m.proportional(x)) {
     w.line("# Proportional change: the difference score on the level");
     const std::vector<Parameter> table = parameters(m);
     const Parameter& beta = parameter(table, x ? Labelled::BetaX : Labelled::BetaY);
-    for_each_occasion(w, 1, n - 1, [&](Index i) {
+    for_each_occasion(w, 1, levels - 1, [&](Index i) {
       write_labelled(w, dy, i, " ~ ", beta.r_name, beta.start, ly, i);
     });
   }
   if (m.slope(x)) {
     w.line("# The slope: constant change in every difference score");
-    for_each_occasion(w, 1, n - 1, [&](Index i) { w.line(v.slope, " =~ 1*", dy, i); });
+    for_each_occasion(w, 1, levels - 1, [&](Index i) { w.line(v.slope, " =~ 1*", dy, i); });
   }
   w.line("# The initial level");
   w.line(v.initial, " =~ 1*", ly, "1");
   w.line("# Means and variances fixed at 0 (means, then variances, at each occasion)");
-  for_each_occasion(w, 1, n - 1, [&](Index i) {
+  // A level's line starts with its measurement's mean, where an occasion measures it.
+  auto zero = [&](Index k) {
+    const std::int64_t o = occasion_at(m, k.value());
     if (differences) {
-      w.line(y, i, " ~ 0*1; ", ly, i, " ~ 0*1; ", dy, i, " ~ 0*1");
-      w.line(ly, i, " ~~ 0*", ly, i, "; ", dy, i, " ~~ 0*", dy, i);
+      if (o != 0) w.line(y, Index(o), " ~ 0*1; ", ly, k, " ~ 0*1; ", dy, k, " ~ 0*1");
+      if (o == 0) w.line(ly, k, " ~ 0*1; ", dy, k, " ~ 0*1");
+      w.line(ly, k, " ~~ 0*", ly, k, "; ", dy, k, " ~~ 0*", dy, k);
     } else {
-      w.line(y, i, " ~ 0*1; ", ly, i, " ~ 0*1");
-      w.line(ly, i, " ~~ 0*", ly, i);
+      if (o != 0) w.line(y, Index(o), " ~ 0*1; ", ly, k, " ~ 0*1");
+      if (o == 0) w.line(ly, k, " ~ 0*1");
+      w.line(ly, k, " ~~ 0*", ly, k);
     }
-  });
-  const Index last(n);
-  w.line(y, last, " ~ 0*1; ", ly, last, " ~ 0*1");
-  w.line(ly, last, " ~~ 0*", ly, last);
+  };
+  if (m.times.empty()) {
+    for_each_occasion(w, 1, n - 1, zero);
+  } else {
+    for_each_one(w, 1, levels - 1, zero);
+  }
+  const Index last(n), last_level(levels);
+  w.line(y, last, " ~ 0*1; ", ly, last_level, " ~ 0*1");
+  w.line(ly, last_level, " ~~ 0*", ly, last_level);
 }
 
 // The coupling into one variable's change from the other's level, or from its change at the
@@ -328,8 +350,8 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
   w.line("model <- '");
   write_change_block(w, m, false, n);
   if (bivariate) write_change_block(w, m, true, n);
-  for (Labelled coupling : kCouplings) write_coupling(w, m, coupling, n);
-  write_final_covariances(w, m, n);
+  for (Labelled coupling : kCouplings) write_coupling(w, m, coupling, level_count(m, n));
+  write_final_covariances(w, m, level_count(m, n));
   write_factors(w, m);
   write_residuals(w, m, n);
   w.line("'");

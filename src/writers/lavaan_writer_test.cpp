@@ -104,6 +104,16 @@ TEST(LavaanWriter, ChangeCouplingsReachTheNextOccasion) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
 }
 
+// A phantom level is a latent variable by a loading fixed at 0, and has no measurement's mean.
+TEST(LavaanWriter, PhantomLevelsBetweenOccasionsUnequallySpaced) {
+  Model m;
+  m.times = {0, 1, 3};
+  const std::string r = r_script(m, "d.dat", 3);
+  for (const char* part : {"\nly4 =~ 1*y3\n", "\nly3 =~ 0*y1\n", "\nly3 ~ 0*1; dy3 ~ 0*1\n",
+                           "\ny3 ~ 0*1; ly4 ~ 0*1\n", "\nly4 ~ 1*ly3\n"})
+    EXPECT_NE(r.find(part), std::string::npos) << part << "\n" << r;
+}
+
 // Covariates: each effect labelled, on a line of its own; the model's text, between single
 // quotes, has none of its own.
 TEST(LavaanWriter, CovariatesPredictTheInitialLevelsAndSlopes) {

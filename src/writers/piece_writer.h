@@ -302,6 +302,14 @@ void for_each_occasion(ScriptWriter& w, std::int64_t first, std::int64_t last, B
   }
 }
 
+/// Calls body(Index(i)) for i = first ... last one by one, writing or counting, for a body whose
+/// lines differ in more than their occasion's numbers (the levels of occasions unequally spaced
+/// in time): for a few occasions.
+template <typename Body>
+void for_each_one(ScriptWriter& w, std::int64_t first, std::int64_t last, Body body) {
+  for (Index i(first); i.value() <= last && w.ok(); ++i) body(i);
+}
+
 /// Calls body(Index(i)) for i = first ... last as for_each_occasion does, for a body whose text
 /// differs from one occasion to the next only in its occasion numbers (i, i - 1, i + 1): within a
 /// run of numbers with as many digits, the text of one step is written again with its numbers

@@ -84,6 +84,30 @@ TEST(ScriptSize, EqualsTheWrittenSizeOfEveryVariant) {
   }
 }
 
+// Occasions unequally spaced: phantom levels between them, levels and occasions of different
+// digits (a level past 99 at occasion 12), both scripts.
+TEST(ScriptSize, EqualsTheWrittenSizeWithPhantoms) {
+  for (const std::vector<std::int64_t>& times :
+       {std::vector<std::int64_t>{0, 1, 2, 4, 6},
+        {0, 9, 10, 11},
+        {0, 3},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 98, 99, 100, 101, 999}}) {
+    for (ModelKind kind : {ModelKind::Univariate, ModelKind::Bivariate}) {
+      for (Change change : {Change::Dual, Change::None}) {
+        Model m(kind);
+        m.times = times;
+        m.y_change = change;
+        m.change_coupling = kind == ModelKind::Bivariate ? Coupling::Both : Coupling::None;
+        const auto n = static_cast<std::int64_t>(times.size());
+        SCOPED_TRACE(std::to_string(n) + " " + std::to_string(static_cast<int>(kind)));
+        const ScriptSize expected = written(m, "d.dat", n), computed = script_size(m, "d.dat", n);
+        EXPECT_EQ(computed.bytes, expected.bytes);
+        EXPECT_EQ(computed.lines, expected.lines);
+      }
+    }
+  }
+}
+
 // The largest count: hundreds of gigabytes, worked out without writing them.
 TEST(ScriptSize, TheLargestCountIsHundredsOfGigabytes) {
   const ScriptSize uni = script_size(ModelKind::Univariate, "d.dat", 2147483647);

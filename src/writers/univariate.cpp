@@ -13,14 +13,28 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
   const VariableNames v(x ? model.x_name : model.y_name);
   const Name y(v.stem), ly(v.level), dy(v.difference);
   const bool differences = model.differences(x);
+  // A level at every unit of time; where the occasions are a unit apart, one an occasion.
+  const std::int64_t levels = level_count(model, n);
   w.line("!For the variable ", y);
   w.line("!Oberved variables and latent level");
-  for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " by ", y, i, " @1;"); });
+  if (model.times.empty()) {
+    for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " by ", y, i, " @1;"); });
+  } else {
+    for_each_one(w, 1, n, [&](const Index& i) {
+      w.line(ly, Index(level_of(model, i.value())), " by ", y, i, " @1;");
+    });
+    // A phantom has no indicator of its own: a loading fixed at 0 makes it a latent variable.
+    w.line("!Phantom levels, which no occasion measures: ", phantom_names(model, v.level, n));
+    for_each_one(w, 1, levels, [&](const Index& k) {
+      if (occasion_at(model, k.value()) == 0) w.line(ly, k, " by ", y, "1@0;");
+    });
+  }
   w.line("!Autoregressive part");
-  for_each_line(w, 2, n, [&](const Index& i) { w.line(ly, i, " on ", ly, i - 1, " @1;"); });
+  for_each_line(w, 2, levels, [&](const Index& i) { w.line(ly, i, " on ", ly, i - 1, " @1;"); });
   if (differences) {
     w.line("!Difference score on latent level");
-    for_each_line(w, 1, n - 1, [&](const Index& i) { w.line(dy, i, " by ", ly, i + 1, " @1;"); });
+    for_each_line(w, 1, levels - 1,
+                  [&](const Index& i) { w.line(dy, i, " by ", ly, i + 1, " @1;"); });
   }
   if (model.proportional(x)) {
     w.line("!Auto-porpotion of difference score on level");
@@ -28,27 +42,42 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
     const std::vector<Parameter> table = parameters(model);
     const Parameter& beta = parameter(table, x ? Labelled::BetaX : Labelled::BetaY);
     const Name start(beta.start), label(" (" + std::to_string(beta.label) + ");");
-    for_each_line(w, 1, n - 1,
+    for_each_line(w, 1, levels - 1,
                   [&](const Index& i) { w.line(dy, i, " on ", ly, i, " *", start, label); });
   }
   if (model.slope(x)) {
     w.line("!Model relationship between slope and ds");
     const Name slope(v.slope);
-    for_each_line(w, 1, n - 1, [&](const Index& i) { w.line(slope, " by ", dy, i, " @1;"); });
+    for_each_line(w, 1, levels - 1, [&](const Index& i) { w.line(slope, " by ", dy, i, " @1;"); });
   }
   w.line(std::string_view(v.initial), " by ", ly, "1 @1;");
   // Users' scripts carry x's means comment with its odd leading blank, so it stays.
   w.line(x ? " !Set the means and variance to be 0" : "! Set the means and variance to be 0");
-  for_each_line(w, 1, n - 1, [&](const Index& i) {
+  // The occasion's measurement o and its level k.
+  auto zero = [&](const Index& o, const Index& k) {
     if (differences) {
-      w.line("[", y, i, "@0]; [", ly, i, "@0]; [", dy, i, "@0]; ", ly, i, "@0; ", dy, i, "@0;");
+      w.line("[", y, o, "@0]; [", ly, k, "@0]; [", dy, k, "@0]; ", ly, k, "@0; ", dy, k, "@0;");
     } else {
-      w.line("[", y, i, "@0]; [", ly, i, "@0]; ", ly, i, "@0;");
+      w.line("[", y, o, "@0]; [", ly, k, "@0]; ", ly, k, "@0;");
     }
-  });
+  };
+  if (model.times.empty()) {
+    for_each_line(w, 1, n - 1, [&](const Index& i) { zero(i, i); });
+  } else {
+    // A phantom level has no measurement whose intercept is fixed.
+    for_each_one(w, 1, levels - 1, [&](const Index& k) {
+      const std::int64_t occasion = occasion_at(model, k.value());
+      if (occasion != 0) return zero(Index(occasion), k);
+      if (differences) {
+        w.line("[", ly, k, "@0]; [", dy, k, "@0]; ", ly, k, "@0; ", dy, k, "@0;");
+      } else {
+        w.line("[", ly, k, "@0]; ", ly, k, "@0;");
+      }
+    });
+  }
   // The last occasion has no difference score.
-  const Index last(n);
-  w.line("[", y, last, "@0]; [", ly, last, "@0];", ly, last, "@0;");
+  const Index last(n), last_level(levels);
+  w.line("[", y, last, "@0]; [", ly, last_level, "@0];", ly, last_level, "@0;");
 }
 
 // SEM engines let latent variables that predict nothing covary by default; these don't.
@@ -108,7 +137,7 @@ std::string statement_end(const Parameter& p) {
 
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
   write_change_block(w, model, false, occasions);
-  write_final_covariances(w, model, occasions);
+  write_final_covariances(w, model, level_count(model, occasions));
   write_factor_moments(w, model);
   w.line(residuals_comment(model));
   const std::vector<Parameter> table = parameters(model);

@@ -83,6 +83,23 @@ TEST(Univariate, LargeCountsGrowEachLoopByItsRange) {
   EXPECT_EQ(body.find("(2)"), body.find("\ny1* (2);") + 5);
 }
 
+// Occasions at times 0, 1, 3: a level at every unit, the one at 2 a phantom with no measurement
+// of its own, the measured variables named by occasion and the levels by unit.
+TEST(Univariate, PhantomLevelsBetweenOccasionsUnequallySpaced) {
+  Model m;
+  m.times = {0, 1, 3};
+  const std::string script = script_of(m, 3);
+  for (const char* part :
+       {"ly1 by y1 @1;\nly2 by y2 @1;\nly4 by y3 @1;\n"
+        "!Phantom levels, which no occasion measures: ly3\nly3 by y1@0;\n!Autoregressive part\n",
+        "ly4 on ly3 @1;\n", "dy3 on ly3 * (1);\n",
+        "[y2@0]; [ly2@0]; [dy2@0]; ly2@0; dy2@0;\n[ly3@0]; [dy3@0]; ly3@0; dy3@0;\n"
+        "[y3@0]; [ly4@0];ly4@0;\n",
+        "y3* (2);\nOUTPUT:"})
+    EXPECT_NE(script.find(part), std::string::npos) << part << "\n" << script;
+  EXPECT_EQ(script.find("ly5"), std::string::npos);
+}
+
 TEST(Univariate, LargestCountStopsAtTheFirstFailedWrite) {
   Outcome r = run("s 0 d 2147483647", 1 << 20);
   EXPECT_EQ(r.status, 1);

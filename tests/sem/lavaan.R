@@ -57,6 +57,10 @@ variants[[length(variants) + 1]] <- list(code = 1, options = c("--residuals=free
 variants[[length(variants) + 1]] <- list(code = 1, options = "--change-coupling=both", npar = 23)
 variants[[length(variants) + 1]] <- list(
   code = 1, options = c("--change-coupling=y-to-x", "--coupling=none", "--start=8=0.1"), npar = 20)
+# Unequal intervals: a latent level at every unit of time, phantoms where none is measured; the
+# same free parameters as with the occasions a unit apart.
+variants[[length(variants) + 1]] <- list(code = 0, options = "--times='0 1 2 4 6'", npar = 7)
+variants[[length(variants) + 1]] <- list(code = 1, options = "--times='0 1 3 4 6'", npar = 21)
 
 for (v in variants) {
   name <- paste(c(if (v$code) "bivariate" else "univariate", v$options), collapse = " ")
@@ -145,6 +149,22 @@ truth <- rbind(bivariate_truth,
 within_truth(fit_r_script(), truth, "change couplings:")
 within_truth(suppressWarnings(mplus2lavaan("lavaan.inp", run = TRUE)), truth, "change couplings:")
 cat("change-to-change couplings: recovered within 4 standard errors by both scripts\n")
+
+# Unequal intervals, simulated at every unit of time and measured at the times given: both
+# scripts recover the truth per unit, the univariate model and the bivariate one.
+for (code in 0:1) {
+  times <- if (code) c(0, 1, 3, 4, 6) else c(0, 1, 2, 4, 6)
+  keep <- if (code) c(times + 1, 7 + times + 1) else times + 1
+  data <- if (code) simulate_bivariate(7) else simulate_univariate(7)
+  scripts(code, data[, keep], paste0("--times='", paste(times, collapse = " "), "'"))
+  writeLines(gsub("\\* ?\\(", " (", readLines("s.inp")), "lavaan.inp")
+  truth <- if (code) bivariate_truth else univariate_truth
+  within_truth(fit_r_script(), truth, "unequal intervals:")
+  within_truth(suppressWarnings(mplus2lavaan("lavaan.inp", run = TRUE)), truth,
+               "unequal intervals:")
+  cat(sprintf("%s model at times %s: recovered within 4 standard errors by both scripts\n",
+              if (code) "bivariate" else "univariate", paste(times, collapse = " ")))
+}
 
 # Covariates: age and sex predict the initial level and the slope. Counted by hand: 2
 # intercepts, 2 residual variances and their covariance, the proportional change, the residual

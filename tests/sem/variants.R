@@ -88,6 +88,25 @@ for (k in seq_len(nrow(variants))) {
               paste(ifelse(identified, "yes", "no"), collapse = ", ")))
 }
 
+# Unequal intervals: with phantom levels between the occasions, ldsgen warns exactly where
+# lavaan's Jacobian falls short at the times given.
+for (times in c("0 2 4", "0 3", "0 1 3", "0 2", "0 1 2 4 6")) {
+  for (change in c("dual", "proportional", "constant")) {
+    n <- length(strsplit(times, " ")[[1]])
+    unlink("v.inp")
+    said <- suppressWarnings(system2(ldsgen, c("-m", "uni", paste0("--change=", change),
+                                               paste0("--times='", times, "'"), "-d", "d.dat",
+                                               "-n", n, "v.inp"), stdout = FALSE, stderr = TRUE))
+    r <- jacobian_rank(lavaan_model("v.inp"), paste0("y", 1:n))
+    warned <- any(grepl("not identified", said))
+    if (warned == r$identified)
+      fail("times", times, change, ": rank", r$rank, "of", r$parameters,
+           if (warned) "but ldsgen warns" else "and ldsgen does not warn")
+    cat(sprintf("%-40s identified: %s\n", paste("uni", change, "at times", times),
+                if (r$identified) "yes" else "no"))
+  }
+}
+
 if (failures == 0) {
   cat("every variant has the free parameters its definition holds, and ldsgen warns exactly",
       "where it is not identified\n")

@@ -505,6 +505,17 @@ let startRatio = '';
   check('the legend can be left out of the diagram',
         (await page.$$('#diagram text.label')).length > 10);
   await page.getByLabel('Legend under the diagram').check();
+
+  // Occasions unequally spaced in time: a level at every unit, the measurements by occasion.
+  await page.getByLabel('Times of the occasions').fill('0 1 2 4');
+  await previewOf(page, 'lanx5 by anx4 @1;');
+  const timed = await download(page);
+  const timedWant = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
+      '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y',
+      '--times=0 1 2 4']);
+  check('the times write the console\'s script with phantom levels',
+        Buffer.compare(timed.bytes, timedWant.text) === 0, timed.bytes.toString().slice(0, 200));
+  await page.getByLabel('Times of the occasions').fill('');
   for (const [label, usual] of [['Name of the first variable', 'y'],
                                 ['Name of the second variable (bivariate)', 'x']]) {
     await page.getByLabel(label).fill(usual);
