@@ -95,21 +95,25 @@ TEST(PathDiagram, NoNodeOrLabelOverlapsAnother) {
   }
 }
 
-TEST(PathDiagram, NoLabelIsCrossedByAPath) {
+// No path of a drawing crosses a label.
+void expect_no_label_crossed(const std::string& svg) {
   const std::regex path("<path class=\"[a-z -]+\" d=\"([^\"]+)\"");
+  std::vector<Box> labels;
+  for (const Box& b : boxes(svg))
+    if (b.what.find("class=\"label") != std::string::npos) labels.push_back(b);
+  for (const std::string& line : lines(svg)) {
+    std::smatch d;
+    if (!std::regex_search(line, d, path)) continue;
+    for (const Segment& s : segments(d[1]))
+      for (const Box& b : labels) EXPECT_FALSE(meets(s, b)) << b.what << "\n" << line;
+  }
+}
+
+TEST(PathDiagram, NoLabelIsCrossedByAPath) {
   for (const Model& m : variants()) {
     for (int n : {2, 3, 5, 8}) {
       SCOPED_TRACE(describe(m) + " " + std::to_string(n));
-      const std::string svg = path_diagram(script_of(m, n));
-      std::vector<Box> labels;
-      for (const Box& b : boxes(svg))
-        if (b.what.find("class=\"label") != std::string::npos) labels.push_back(b);
-      for (const std::string& line : lines(svg)) {
-        std::smatch d;
-        if (!std::regex_search(line, d, path)) continue;
-        for (const Segment& s : segments(d[1]))
-          for (const Box& b : labels) EXPECT_FALSE(meets(s, b)) << b.what << "\n" << line;
-      }
+      expect_no_label_crossed(path_diagram(script_of(m, n)));
     }
   }
 }
@@ -220,7 +224,6 @@ TEST(PathDiagram, DrawsTheCovariatesBesideTheFactorsTheyPredict) {
 // Occasions unequally spaced: each measurement stands under the level it loads on, the phantom
 // levels between them are dashed, and no label is crossed.
 TEST(PathDiagram, PhantomLevelsAreDashedAndMeasurementsStandUnderTheirLevels) {
-  const std::regex path("<path class=\"[a-z -]+\" d=\"([^\"]+)\"");
   for (ModelKind kind : {ModelKind::Univariate, ModelKind::Bivariate}) {
     Model m(kind);
     m.times = {0, 1, 3};
@@ -238,15 +241,7 @@ TEST(PathDiagram, PhantomLevelsAreDashedAndMeasurementsStandUnderTheirLevels) {
     EXPECT_GT(x["y3"], x["ly3"]);
     EXPECT_DOUBLE_EQ(x["y3"], x["ly4"]);
     EXPECT_DOUBLE_EQ(x["y2"], x["ly2"]);
-    std::vector<Box> labels;
-    for (const Box& b : boxes(svg))
-      if (b.what.find("class=\"label") != std::string::npos) labels.push_back(b);
-    for (const std::string& line : lines(svg)) {
-      std::smatch d;
-      if (!std::regex_search(line, d, path)) continue;
-      for (const Segment& s : segments(d[1]))
-        for (const Box& b : labels) EXPECT_FALSE(meets(s, b)) << b.what << "\n" << line;
-    }
+    expect_no_label_crossed(svg);
   }
 }
 

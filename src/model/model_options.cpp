@@ -43,14 +43,12 @@ std::string set_start(Model* m, std::string_view, std::string_view value) {
   return add_start(m, value);
 }
 
+// What separates the items of a list: blanks, tabs or commas.
+constexpr char kListSeparators[] = " \t,";
+
 // Names as listed, separated by blanks, tabs or commas, each a name Mplus takes, none twice.
 std::string read_names(std::string_view list, const char* what, std::vector<std::string>* names) {
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i <= list.size(); ++i) {
-    if (i < list.size() && list[i] != ' ' && list[i] != '\t' && list[i] != ',') continue;
-    const std::string_view name = list.substr(begin, i - begin);
-    begin = i + 1;
-    if (name.empty()) continue;
+  for (const std::string_view name : split(list, kListSeparators)) {
     if (std::string problem = column_name_problem(name); !problem.empty()) return problem;
     for (const std::string& earlier : *names)
       if (same_name(earlier, name))
@@ -82,12 +80,7 @@ std::string set_covariates(Model* m, std::string_view, std::string_view list) {
 // unit apart.
 std::string set_times(Model* m, std::string_view, std::string_view list) {
   std::vector<std::int64_t> times;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i <= list.size(); ++i) {
-    if (i < list.size() && list[i] != ' ' && list[i] != '\t' && list[i] != ',') continue;
-    const std::string_view word = list.substr(begin, i - begin);
-    begin = i + 1;
-    if (word.empty()) continue;
+  for (const std::string_view word : split(list, kListSeparators)) {
     const bool whole = word.size() <= 3 && std::all_of(word.begin(), word.end(),
                                                        [](char c) { return c >= '0' && c <= '9'; });
     const std::int64_t t = whole ? std::stoll(std::string(word)) : -1;

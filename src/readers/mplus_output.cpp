@@ -17,18 +17,9 @@ const char kCovariatesNote[] =
     "covariates predict the initial levels and slopes: their intercepts and residual variances "
     "are taken, which draws the change of cases whose covariates are all 0";
 
-// The words of a line, between any of the separators.
-std::vector<std::string_view> words(std::string_view line, std::string_view separators = " \t\r") {
-  std::vector<std::string_view> out;
-  auto apart = [&](char c) { return separators.find(c) != std::string_view::npos; };
-  for (std::size_t i = 0; i < line.size();) {
-    while (i < line.size() && apart(line[i])) ++i;
-    std::size_t j = i;
-    while (j < line.size() && !apart(line[j])) ++j;
-    if (j > i) out.push_back(line.substr(i, j - i));
-    i = j;
-  }
-  return out;
+// The words of a line of the output.
+std::vector<std::string_view> words(std::string_view line) {
+  return split(line, " \t\r");
 }
 
 // Whether a word stands where a row's estimate stands: a number, or what Mplus prints for a
@@ -373,7 +364,7 @@ std::string take_covariates_at(MplusResults* r, std::string_view list) {
            "initial levels and slopes";
   std::vector<std::pair<std::string, double>> at;
   std::string taken;
-  for (const std::string_view item : words(list, " \t,")) {
+  for (const std::string_view item : split(list, " \t,")) {
     const std::size_t equals = item.find('=');
     const std::string name = lower_case(item.substr(0, std::min(equals, item.size())));
     double value = 0;

@@ -54,4 +54,17 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
+std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> out;
+  auto apart = [&](char c) { return separators.find(c) != std::string_view::npos; };
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && apart(text[i])) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !apart(text[j])) ++j;
+    if (j > i) out.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
 }  // namespace ldsgen

@@ -17,6 +17,9 @@ std::string in_words(const std::vector<T>& numbers) {
   return in_words(items);
 }
 
+/// The words of a text between any of the separators; none empty.
+std::vector<std::string_view> split(std::string_view text, std::string_view separators);
+
 /// Whether two names are one to Mplus, which reads names in any case.
 bool same_name(std::string_view a, std::string_view b);
 /// A name in lower case, as names are compared and as ldsgen writes them.
