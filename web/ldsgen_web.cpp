@@ -250,6 +250,12 @@ ldsgen::OutputReader g_output;
 /// The values of the output read last: where a typed proportional change or coupling is the one
 /// it gave for occasion 1, its values for the later occasions go with it.
 ldsgen::Estimates g_read;
+/// Its covariates' effects, where covariates predict the initial levels and slopes: the values
+/// typed for the covariates move the means by them.
+std::vector<ldsgen::CovariateEffect> g_effects;
+
+// The key of a covariate's value: at-age.
+constexpr std::string_view kAt = "at-";
 }  // namespace
 
 /// What the values typed (KEY=VALUE, one to a line) say about the change of the model of the
@@ -259,13 +265,18 @@ ldsgen::Estimates g_read;
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
   const ldsgen::Model& model = g_answers.model;
   ldsgen::Estimates values;
-  std::string problem;
+  std::string problem, at;
   for (std::string_view text = typed; !text.empty();) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     const std::size_t equals = line.find('=');
     if (line.empty() || equals == std::string_view::npos) continue;
+    // A covariate's value, as --at gives it: age=40.
+    if (line.substr(0, kAt.size()) == kAt) {
+      at += std::string(line.substr(kAt.size())) + " ";
+      continue;
+    }
     const std::string why =
         ldsgen::set_estimate(&values, line.substr(0, equals), line.substr(equals + 1));
     if (problem.empty()) problem = why;
@@ -281,9 +292,26 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
     for (std::size_t v = 0; v < 2; ++v)
       if ((values.*value)[v] && (values.*value)[v] == (g_read.*value)[v])
         (values.*by_occasion)[v] = (g_read.*by_occasion)[v];
-  const std::vector<std::string> keys = ldsgen::estimate_keys(model);
+  if (!at.empty() && problem.empty() && !g_effects.empty()) {
+    ldsgen::MplusResults with;
+    with.values = values;
+    with.effects = g_effects;
+    problem = ldsgen::take_covariates_at(&with, at);
+    values = with.values;
+  }
+  std::vector<std::string> keys = ldsgen::estimate_keys(model);
   std::vector<std::string> meanings, start_keys, start_values;
   for (const std::string& key : keys) meanings.push_back(ldsgen::estimate_meaning(model, key));
+  // The covariates' values follow, where the output read last has covariates: each once, in the
+  // order it gives them.
+  std::vector<std::string> covariates;
+  for (const ldsgen::CovariateEffect& e : g_effects)
+    if (std::find(covariates.begin(), covariates.end(), e.covariate) == covariates.end())
+      covariates.push_back(e.covariate);
+  for (const std::string& covariate : covariates) {
+    keys.push_back(std::string(kAt) + covariate);
+    meanings.push_back("the value of " + covariate + " to draw the change at (0 if empty)");
+  }
   for (const auto& [key, value] : ldsgen::starting_estimates(model)) {
     start_keys.push_back(key);
     start_values.push_back(value);
@@ -334,6 +362,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_output_end() {
     json.key("lacking").string(ldsgen::meanings(m, ldsgen::lacking(r)));
     json.key("notes").strings(r.notes);
     g_read = r.values;
+    g_effects = r.effects;
   }
   g_result = json.done();
   return g_result.c_str();

@@ -676,6 +676,33 @@ let startRatio = '';
         saved.svg === fs.readFileSync(path.join(golden, 'bivariate_5_dynamics.svg'), 'utf8') &&
         saved.csv === fs.readFileSync(path.join(golden, 'bivariate_5.csv'), 'utf8') &&
         saved.svg.includes('vector field'), saved.csv);
+
+  // An output whose covariates predict the initial level and slope: a field for each
+  // covariate's value, and the change drawn at the values typed, as --at draws it.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ldsgen-web-'));
+  const row = (name, value) => `    ${name.padEnd(8)}  ${value.padStart(10)}      0.050     10.000      0.000\n`;
+  const covariates = fs.readFileSync(path.join(golden, 'univariate_5.out'), 'utf8')
+      .replace('\n Means\n    Y0 ', '\n Intercepts\n    Y0 ')
+      .replace('\n Y0       WITH', `\n Y0       ON\n${row('AGE', '0.500')}${row('SEX', '-2.000')}` +
+               `\n SY       ON\n${row('AGE', '0.250')}${row('SEX', '1.000')}\n Y0       WITH`);
+  const outputFile = path.join(dir, 'covariates.out');
+  fs.writeFileSync(outputFile, covariates);
+  await page.getByLabel('Mplus output file (.out) of this script').setInputFiles(outputFile);
+  const ageField = 'The value of age to draw the change at (0 if empty)';
+  await page.getByLabel(ageField).waitFor();
+  await page.getByLabel(ageField).fill('40');
+  await page.waitForFunction(() =>
+      /equilibrium at /.test(document.getElementById('dynamics-regime').textContent));
+  const [atCsv] = await Promise.all([
+      page.waitForEvent('download'),
+      page.getByRole('button', { name: 'Download table (CSV)' }).click()]);
+  const console = execFileSync(ldsgen, ['--dynamics=' + outputFile, '--at=age=40'],
+                               { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  check('the covariates\' values draw the change as --at draws it',
+        fs.readFileSync(await atCsv.path(), 'utf8') === console && console.includes('\n1,30.25,'),
+        console.slice(0, 120));
+  fs.rmSync(dir, { recursive: true, force: true });
+
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.screenshot({ path: path.join(out, 'dynamics.png'), fullPage: true });
   await page.getByText('What the model says about change').click();
