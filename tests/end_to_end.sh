@@ -311,6 +311,10 @@ sed '/^ Variances/,/^$/d' "$golden/univariate_5.out" >part.out
 status=$?
 expect 0 "warning: 'part.out' lacks the variance of the initial level of y and the variance of the slope of y: the levels are drawn without bands"
 grep -q '^5,[0-9.]*,,$' stdout || fail "bands without variances: $(tail -1 stdout)"
+with "--dynamics at covariates' values of an output without covariates" '' \
+  --dynamics="$golden/univariate_5.out" --at=age=40
+expect 2 "--at gives covariates' values, and the output has no covariates"
+[ -s stdout ] && fail "wrote a table: $(head -c 100 stdout)"
 with "--dynamics with a count that is not one" '' --dynamics=r.out -n 1.5
 expect 2 '"1.5" is not a whole number of occasions'
 with "--dynamics of more occasions than it draws" '' --dynamics="$golden/univariate_5.out" -n 100001
