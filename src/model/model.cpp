@@ -258,8 +258,9 @@ std::string model_count_problem(const Model& model, std::int64_t occasions) {
   if (std::string problem = stem_length_problem(model, level_count(model, occasions));
       !problem.empty())
     return problem;
-  // With two occasions there is one difference score each: no change comes after another.
-  if (occasions < 3 && (model.change_coupled_into(false) || model.change_coupled_into(true)))
+  // With two levels there is one difference score each: no change comes after another.
+  if (level_count(model, occasions) < 3 &&
+      (model.change_coupled_into(false) || model.change_coupled_into(true)))
     return "a change-to-change coupling needs 3 or more occasions: with 2, no change follows "
            "another";
   return columns_problem(model, occasions);

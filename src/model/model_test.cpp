@@ -389,6 +389,10 @@ TEST(Model, WarnsWhereAVariantIsNotIdentified) {
   changes.change_coupling = Coupling::Both;
   EXPECT_NE(model_count_problem(changes, 2).find("3 or more occasions"), std::string::npos);
   EXPECT_EQ(model_count_problem(changes, 3), "");
+  // Two occasions far apart in time have levels between them, and changes after changes.
+  changes.times = {0, 4};
+  EXPECT_EQ(model_count_problem(changes, 2), "");
+  changes.times.clear();
   EXPECT_NE(occasions_warnings(changes, 3)[0].find("not identified with 3 occasions; 4 or more"),
             std::string::npos);
   EXPECT_TRUE(occasions_warnings(changes, 4).empty());
