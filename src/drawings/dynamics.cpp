@@ -129,12 +129,15 @@ std::string approach(double r, const char* settle, const char* away) {
 // Two variables' expected change from the last occasion's values: B times the levels plus the
 // slopes' means, B = [[by, gy], [gx, bx]].
 System system_of(const Model& m, const Estimates& e) {
-  return {m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0,
-          m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0,
-          m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0,
-          m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0,
-          m.slope(false) ? e.mean[kSy].value_or(0) : 0,
-          m.slope(true) ? e.mean[kSx].value_or(0) : 0};
+  return {
+      m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0,
+      m.proportional(true) ? last(e.beta, e.beta_by_occasion, 1) : 0,
+      m.coupled_into(false) ? last(e.coupling, e.coupling_by_occasion, 0) : 0,
+      m.coupled_into(true) ? last(e.coupling, e.coupling_by_occasion, 1) : 0,
+      m.slope(false) ? e.mean[kSy].value_or(0) : 0,
+      m.slope(true) ? e.mean[kSx].value_or(0) : 0,
+      m.change_coupled_into(false) ? last(e.change_coupling, e.change_coupling_by_occasion, 0) : 0,
+      m.change_coupled_into(true) ? last(e.change_coupling, e.change_coupling_by_occasion, 1) : 0};
 }
 
 namespace {
@@ -142,17 +145,11 @@ namespace {
 // With the changes coupled, the state is the levels and the changes before them:
 // [l(t+1); d(t)] = [[I + B, C], [B, C]] [l(t); d(t-1)] plus the slopes, C the change couplings.
 // Its eigenvalues say whether and how the levels settle.
-std::string changes_coupled_regime(const Model& m, const Estimates& e, const System& b,
-                                   const std::string& at) {
-  auto last_change = [&](int v) {
-    return m.change_coupled_into(v == 1) ? last(e.change_coupling, e.change_coupling_by_occasion, v)
-                                         : 0;
-  };
-  const double cy = last_change(0), cx = last_change(1);
-  const std::vector<double> transition = {1 + b.by, b.gy,     0,  cy,  //
-                                          b.gx,     1 + b.bx, cx, 0,   //
-                                          b.by,     b.gy,     0,  cy,  //
-                                          b.gx,     b.bx,     cx, 0};
+std::string changes_coupled_regime(const System& b, const std::string& at) {
+  const std::vector<double> transition = {1 + b.by, b.gy,     0,    b.cy,  //
+                                          b.gx,     1 + b.bx, b.cx, 0,     //
+                                          b.by,     b.gy,     0,    b.cy,  //
+                                          b.gx,     b.bx,     b.cx, 0};
   double size = 0;
   bool oscillating = false;
   for (const std::complex<double>& l : eigenvalues(transition)) {
@@ -199,7 +196,7 @@ std::string regime(const Model& m, const Estimates& e) {
   if (det != 0)
     at = " (" + y + " " + short_number(b.ey()) + ", " + m.x_name + " " + short_number(b.ex()) + ")";
   if (m.change_coupled_into(false) || m.change_coupled_into(true))
-    return changes_coupled_regime(m, e, b, at);
+    return changes_coupled_regime(b, at);
   const std::string transition =
       ", and the transition matrix I + B, from one occasion to the next, ";
   if (disc < 0) {

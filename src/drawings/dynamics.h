@@ -30,9 +30,10 @@ struct Trajectory {
 Trajectory trajectory(const Model& model, const Estimates& values, std::int64_t occasions);
 
 /// Two variables' expected change from the last occasion's values: B times the levels plus the
-/// slopes' means, B = [[by, gy], [gx, bx]].
+/// slopes' means, B = [[by, gy], [gx, bx]], plus the change couplings (cy into y's change, cx
+/// into x's) times the other's change before.
 struct System {
-  double by, bx, gy, gx, sy, sx;
+  double by, bx, gy, gx, sy, sx, cy, cx;
   double det() const { return by * bx - gy * gx; }
   /// Where the expected change is 0 (B e = -slopes); only where det() is not 0.
   double ey() const { return -(bx * sy - gy * sx) / det(); }

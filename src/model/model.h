@@ -77,12 +77,9 @@ struct Model {
   bool coupled_into(bool x) const;
   /// Whether the other variable's change predicts this one's change at the next occasion.
   bool change_coupled_into(bool x) const;
-  /// Whether the variable has difference scores at all: only when something changes it, or when
-  /// its change predicts the other's.
-  bool differences(bool x) const {
-    return slope(x) || proportional(x) || coupled_into(x) || change_coupled_into(x) ||
-           change_coupled_into(!x);
-  }
+  /// Whether the variable has difference scores at all: only when something changes it. (A
+  /// change coupling is taken only between variables that change of their own.)
+  bool differences(bool x) const { return slope(x) || proportional(x) || coupled_into(x); }
 };
 
 /// The most units of time the last occasion may lie from the first.
