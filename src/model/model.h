@@ -67,6 +67,18 @@ struct Model {
   /// occasions are one unit apart. The model has a level at every unit from 0 to the last; a
   /// level no occasion measures is a phantom.
   std::vector<std::int64_t> times;
+  /// The column whose codes divide the cases into groups, each fitted with parameters of its own
+  /// unless held equal; empty for one group.
+  std::string group_column;
+  /// The groups in order: the code the column holds and the name scripts, outputs and figures
+  /// give the group.
+  struct Group {
+    std::string code, name;
+  };
+  std::vector<Group> groups;
+  /// The parameters held equal across the groups, as named: a label's number, R name or key;
+  /// "change" for every proportional change and coupling, "all" for every parameter.
+  std::vector<std::string> equal;
   /// How the data file marks a missing value: "." (Mplus's own), "*", or a number such as -999.
   std::string missing = ".";
 

@@ -66,6 +66,37 @@ std::string starts_problem(const Model& model) {
   return "";
 }
 
+namespace {
+
+// Why the groups, as given, can't be written: a column without codes or codes without a column,
+// a column the model takes otherwise, --equal naming what the model lacks.
+template <typename ColumnProblem>
+std::string groups_problem(const Model& model, ColumnProblem column_problem) {
+  if (model.group_column.empty() && model.groups.empty()) {
+    if (model.equal.empty()) return "";
+    return "--equal needs --groups: the parameters are held equal across groups";
+  }
+  if (model.groups.empty())
+    return "--groups needs --group-codes: the codes its column holds and the groups' names "
+           "(\"1=girls 2=boys\")";
+  if (model.group_column.empty())
+    return "--group-codes needs --groups: the column that holds the codes";
+  const std::string& column = model.group_column;
+  if (std::string problem = column_problem(column, "the group column"); !problem.empty())
+    return problem;
+  if (same_name(column, model.id)) return "the group column '" + column + "' is the ID column";
+  for (const std::string& covariate : model.covariates)
+    if (same_name(column, covariate)) return "the group column '" + column + "' is a covariate";
+  const std::vector<Parameter> table = parameters(model);
+  for (const std::string& name : model.equal)
+    if (!names_equal(table, name))
+      return "the model has no '" + name +
+             "' to hold equal across the groups: name a parameter as --start does, change or all";
+  return "";
+}
+
+}  // namespace
+
 std::string model_problem(const Model& model) {
   if (model.kind == ModelKind::Bivariate) {
     if (std::string clash = stems_clash(model.y_name, model.x_name); !clash.empty()) return clash;
@@ -105,6 +136,7 @@ std::string model_problem(const Model& model) {
       return problem;
     if (same_name(covariate, model.id)) return "the covariate '" + covariate + "' is the ID column";
   }
+  if (std::string problem = groups_problem(model, column_problem); !problem.empty()) return problem;
   return starts_problem(model);
 }
 

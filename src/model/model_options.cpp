@@ -97,6 +97,52 @@ std::string set_times(Model* m, std::string_view, std::string_view list) {
   return "";
 }
 
+std::string set_groups(Model* m, std::string_view, std::string_view value) {
+  if (value.empty()) {  // the page's empty field: one group
+    m->group_column.clear();
+    return "";
+  }
+  if (std::string problem = column_name_problem(value); !problem.empty()) return problem;
+  m->group_column = std::string(value);
+  return "";
+}
+
+// "1=girls 2=boys", or codes alone ("1 2"), which then name their groups: g1, g2.
+std::string set_group_codes(Model* m, std::string_view, std::string_view list) {
+  std::vector<Model::Group> groups;
+  for (const std::string_view entry : split(list, kListSeparators)) {
+    const std::size_t equals = entry.find('=');
+    const std::string_view code = entry.substr(0, equals);
+    const bool whole =
+        !code.empty() && code.size() <= 9 &&
+        std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!whole) return "the group code '" + std::string(code) + "' is not a whole number such as 1";
+    const std::string name = equals == std::string_view::npos
+                                 ? "g" + std::string(code)
+                                 : std::string(entry.substr(equals + 1));
+    if (std::string problem = column_name_problem(name); !problem.empty())
+      return "the group name '" + name + "' can't name a group in Mplus: " + problem;
+    for (const Model::Group& g : groups) {
+      if (std::stoll(g.code) == std::stoll(std::string(code)))
+        return "the group code " + std::string(code) + " is given twice";
+      if (same_name(g.name, name)) return "the group name '" + name + "' is given twice";
+    }
+    groups.push_back({std::string(code), name});
+  }
+  if (groups.size() == 1)
+    return "--group-codes gives one group: groups are compared, so give two or more";
+  m->groups = std::move(groups);
+  return "";
+}
+
+// Names as --start takes them, or "change" or "all"; checked against the model's parameters
+// once the model is settled.
+std::string set_equal(Model* m, std::string_view, std::string_view list) {
+  m->equal.clear();
+  for (const std::string_view name : split(list, kListSeparators)) m->equal.emplace_back(name);
+  return "";
+}
+
 std::string set_id(Model* m, std::string_view, std::string_view value) {
   if (std::string problem = column_name_problem(value); !problem.empty()) return problem;
   m->id = std::string(value);
@@ -303,6 +349,42 @@ const std::vector<ModelOption>& model_options() {
              "Columns of the data file that predict every initial level and slope, "
              "separated by blanks.",
              "age sex", kTrimmed)},
+      {"groups",
+       "COLUMN",
+       {"the column whose codes divide the cases into groups, every",
+        "parameter free in each group (GROUPING IS sex ...)"},
+       true,
+       false,
+       set_groups,
+       nullptr,
+       field("groups", "Group column", "", 64,
+             "The column whose codes divide the cases into groups; empty for one group.", "sex",
+             kTrimmed)},
+      {"group-codes",
+       "LIST",
+       {"the groups' codes and names (\"1=girls 2=boys\"); a code alone",
+        "names its group g and the code (g1)"},
+       true,
+       false,
+       set_group_codes,
+       nullptr,
+       field("group-codes", "Group codes and names", "", 1024,
+             "CODE=NAME for each group, separated by blanks: names up to 8 letters, digits "
+             "and _.",
+             "1=girls 2=boys", kTrimmed)},
+      {"equal",
+       "KEYS",
+       {"the parameters held equal across the groups: labels, R names",
+        "or keys (beta-y,coupling-y-to-x), change for every proportional",
+        "change and coupling, all for every parameter"},
+       false,
+       false,
+       set_equal,
+       nullptr,
+       field("equal", "Held equal across groups", "", 1024,
+             "Parameters held equal across the groups, separated by blanks: keys such as "
+             "beta-y, change for every change and coupling, all for all.",
+             "change", kTrimmed)},
       {"missing",
        "CODE",
        {"how the file marks a missing value: . (default), * or a", "number such as -999"},

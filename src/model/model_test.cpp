@@ -148,6 +148,53 @@ TEST(Model, CovariatesAreOtherColumnsOfTheFile) {
   }
 }
 
+// Groups: a column of the file's with codes, whole numbers, named or not; --equal names what
+// the model has.
+TEST(Model, GroupsAreAColumnWithCodes) {
+  const struct {
+    const char *groups, *codes, *equal, *problem;
+  } cases[] = {
+      {"sex", "1=girls 2=boys", "beta-y,resvar_y 2 change all", ""},
+      {"SEX", "1,2", "", ""},
+      {"sex", "", "",
+       "--groups needs --group-codes: the codes its column holds and the groups' "
+       "names (\"1=girls 2=boys\")"},
+      {"", "1 2", "", "--group-codes needs --groups: the column that holds the codes"},
+      {"", "", "all", "--equal needs --groups: the parameters are held equal across groups"},
+      {"sex", "1=girls", "",
+       "--group-codes gives one group: groups are compared, so give two or more"},
+      {"sex", "1=girls -2=boys", "", "the group code '-2' is not a whole number such as 1"},
+      {"sex", "1=girls 01=boys", "", "the group code 01 is given twice"},
+      {"sex", "1=girls 2=Girls", "", "the group name 'Girls' is given twice"},
+      {"sex", "1=girls 2=", "",
+       "the group name '' can't name a group in Mplus: a column's name is empty"},
+      {"sex", "1 2", "beta-x",
+       "the model has no 'beta-x' to hold equal across the groups: name a "
+       "parameter as --start does, change or all"},
+      {"grp", "1 2", "", "the group column 'grp' is not one of the data file's columns"},
+      {"y2", "1 2", "", "the group column 'y2' is one of the model's variables"},
+      {"id", "1 2", "", "the group column 'id' is the ID column"},
+      {"age", "1 2", "", "the group column 'age' is a covariate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.groups) + " " + c.codes);
+    Model m;
+    ASSERT_EQ(set_model_option(&m, "columns", "id y1 y2 y3 sex age"), "");
+    m.id = "id";
+    m.covariates = {"age"};
+    std::string problem;
+    for (const auto& [name, value] :
+         {std::pair{"groups", c.groups}, {"group-codes", c.codes}, {"equal", c.equal}})
+      if (problem.empty() && *value) problem = set_model_option(&m, name, value);
+    if (problem.empty()) problem = model_problem(m);
+    EXPECT_EQ(problem, c.problem);
+  }
+  Model m;
+  ASSERT_EQ(set_model_option(&m, "group-codes", "1=girls 20"), "");
+  ASSERT_EQ(m.groups.size(), 2u);
+  EXPECT_EQ(m.groups[1].code + " " + m.groups[1].name, "20 g20");
+}
+
 // The options by name, as the page gives them.
 TEST(Model, OptionsAreSetByName) {
   Model m(ModelKind::Bivariate);

@@ -107,16 +107,19 @@ Parameter factor_row(const Model& m, ParameterKind kind, Term a, Term b) {
   switch (kind) {
     case ParameterKind::Mean:
       p.key = "mean-" + ka;
+      p.r_name = "mean_" + ka;
       p.symbol = "μ" + sa;
       p.meaning = "the mean of " + term_words(m, a);
       break;
     case ParameterKind::Variance:
       p.key = "var-" + ka;
+      p.r_name = "var_" + ka;
       p.symbol = "φ" + sa;
       p.meaning = "the variance of " + term_words(m, a);
       break;
     default:
       p.key = "cov-" + ka + "-" + kb;
+      p.r_name = "cov_" + ka + "_" + kb;
       p.symbol = "φ" + sa + "," + sb;
       p.meaning = "the covariance of " + term_words(m, a) + " and " + term_words(m, b);
       p.startable = false;
@@ -249,6 +252,38 @@ const Parameter* by_name(const std::vector<Parameter>& table, std::string_view n
     if (named) return &p;
   }
   return nullptr;
+}
+
+namespace {
+
+bool names_row(const Parameter& p, std::string_view name) {
+  if (!name.empty() &&
+      std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return p.label != 0 && std::to_string(p.label) == name;
+  return name == p.r_name || (!p.key.empty() && name == p.key) ||
+         (!p.former_r_name.empty() && name == p.former_r_name);
+}
+
+bool is_change(const Parameter& p) {
+  return p.kind == ParameterKind::Regression && p.label != 0;
+}
+
+}  // namespace
+
+bool held_equal(const Model& m, const Parameter& p) {
+  return std::any_of(m.equal.begin(), m.equal.end(), [&](const std::string& name) {
+    return name == "all" || (name == "change" && is_change(p)) || names_row(p, name);
+  });
+}
+
+bool names_equal(const std::vector<Parameter>& table, std::string_view name) {
+  return name == "all" || name == "change" ||
+         std::any_of(table.begin(), table.end(),
+                     [&](const Parameter& p) { return names_row(p, name); });
+}
+
+bool labelled_throughout(const Model& m, const Parameter& p) {
+  return p.label != 0 && !p.each_occasion && (m.groups.empty() || held_equal(m, p));
 }
 
 std::string term_words(const Model& m, Term t) {

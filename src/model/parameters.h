@@ -65,8 +65,8 @@ struct Parameter {
   /// cov-y0-sy; empty for the residuals' and the covariates' effects, which the dynamics do not
   /// take.
   std::string key;
-  /// The lavaan label: beta_dep, coupling_anx_to_dep, resvar_dep, rescov_anx_dep; empty where
-  /// the R script labels nothing.
+  /// The lavaan label: beta_dep, coupling_anx_to_dep, resvar_dep, rescov_anx_dep, mean_y0 (the
+  /// factors' only where groups are held equal).
   std::string r_name;
   /// The R name scripts written before gave it (gamma_anx_dep), which --start still takes.
   std::string former_r_name;
@@ -109,6 +109,18 @@ const Parameter* by_name(const std::vector<Parameter>& table, std::string_view n
 
 const Parameter* by_key(std::vector<Parameter>&& table, std::string_view key) = delete;
 const Parameter* by_name(std::vector<Parameter>&& table, std::string_view name) = delete;
+
+/// Whether the model holds a row equal across its groups, as --equal names it: by its label's
+/// number, R name or key; with "change", every proportional change and coupling; with "all",
+/// every row.
+bool held_equal(const Model& model, const Parameter& p);
+/// Whether a name given to --equal names something the model has: a row, "change" or "all".
+bool names_equal(const std::vector<Parameter>& table, std::string_view name);
+
+/// Whether a labelled row's statements carry its label where the whole model is stated: not
+/// when it is free at each occasion, nor when it is free in each group, where each group's
+/// statements carry a label of their own.
+bool labelled_throughout(const Model& model, const Parameter& p);
 
 /// The name of one of the model's variables at an occasion (0 where it has none): y3, ly3, dy2,
 /// y0, sy.

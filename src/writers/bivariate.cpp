@@ -17,7 +17,7 @@ void write_coupling(ScriptWriter& w, const Model& model, Labelled which, std::in
   if (!has(model, which)) return;
   const std::vector<Parameter> table = parameters(model);
   const Parameter& coupling = parameter(table, which);
-  const Name label("(" + std::to_string(coupling.label) + ");"), start(coupling.start);
+  const Name label(statement_end(model, coupling, "(")), start(coupling.start);
   const bool into_x = coupling.to.variable == Variable::X;
   const VariableNames to(into_x ? model.x_name : model.y_name);
   const VariableNames from(into_x ? model.y_name : model.x_name);
@@ -56,8 +56,8 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
                   &covariance = parameter(table, Labelled::ResidualCov);
   const Name ry(y_residual.start), rx(x_residual.start), rc(covariance.start), ys(y.stem),
       xs(x.stem);
-  const Name ly(statement_end(y_residual)), lx(statement_end(x_residual)),
-      lc(statement_end(covariance));
+  const Name ly(statement_end(model, y_residual)), lx(statement_end(model, x_residual)),
+      lc(statement_end(model, covariance));
   for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, "*", ry, ly, xs, i, "*", rx, lx); });
   w.line("! Set the correlated residuals");
   for_each_line(w, 1, n, [&](const Index& i) { w.line(ys, i, " with ", xs, i, "*", rc, lc); });

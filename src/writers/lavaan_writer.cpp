@@ -1,5 +1,7 @@
 #include "lavaan_writer.h"
 
+#include <algorithm>
+
 #include "final_pairs.h"
 #include "model.h"
 #include "parameters.h"
@@ -153,6 +155,37 @@ void write_data_reading(ScriptWriter& w, const Model& m) {
   w.line("}");
 }
 
+// A row's label in R, with a suffix for a residual free at each occasion: one name where one
+// value holds in every group (lavaan gives a label to every group), else one for each group,
+// c(beta_y_girls, beta_y_boys); empty for an initial level's or slope's row free in each group,
+// which needs none.
+std::string r_label(const Model& m, const Parameter& p, const std::string& suffix = "") {
+  const bool equal = !m.groups.empty() && held_equal(m, p);
+  if (p.label == 0 && p.from.role != Role::Covariate && !equal) return "";
+  if (m.groups.empty() || equal) return p.r_name + suffix;
+  std::string label = "c(";
+  for (const Model::Group& g : m.groups)
+    label += (label.size() > 2 ? ", " : "") + p.r_name + suffix + "_" + g.name;
+  return label + ")";
+}
+
+// The groups as Mplus takes them: the cases whose code is one of those given, the groups in
+// their order and named.
+void write_groups(ScriptWriter& w, const Model& m) {
+  if (m.groups.empty()) return;
+  std::string codes, names;
+  for (const Model::Group& g : m.groups) {
+    codes += (codes.empty() ? "" : ", ") + g.code;
+    names += (names.empty() ? "\"" : ", \"") + g.name + "\"";
+  }
+  const std::string column = "data$" + lower_case(m.group_column);
+  w.line("# The groups: the cases whose ", lower_case(m.group_column),
+         " is one of the codes given, in their order");
+  w.line("data <- data[which(", column, " %in% c(", codes, ")), ]");
+  w.line(column, " <- factor(", column, ", levels = c(", codes, "),");
+  w.line("  labels = c(", names, "))");
+}
+
 // A term with a label and, where one was given, its starting value in a term of its own:
 // lavaan takes one modifier a term.
 void write_labelled(ScriptWriter& w, std::string_view lhs, const Index& i, std::string_view op,
@@ -195,9 +228,9 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
     w.line("# Proportional change: the difference score on the level");
     const std::vector<Parameter> table = parameters(m);
     const Parameter& beta = parameter(table, x ? Labelled::BetaX : Labelled::BetaY);
-    for_each_occasion(w, 1, levels - 1, [&](Index i) {
-      write_labelled(w, dy, i, " ~ ", beta.r_name, beta.start, ly, i);
-    });
+    const std::string label = r_label(m, beta);
+    for_each_occasion(w, 1, levels - 1,
+                      [&](Index i) { write_labelled(w, dy, i, " ~ ", label, beta.start, ly, i); });
   }
   if (m.slope(x)) {
     w.line("# The slope: constant change in every difference score");
@@ -237,20 +270,20 @@ void write_coupling(ScriptWriter& w, const Model& m, Labelled which, std::int64_
   const Parameter& coupling = parameter(table, which);
   const bool into_x = coupling.to.variable == Variable::X;
   const VariableNames to(into_x ? m.x_name : m.y_name), from(into_x ? m.y_name : m.x_name);
+  const std::string label = r_label(m, coupling);
   // No apostrophe here: the model is one string in single quotes.
   if (coupling.from.role == Role::Level) {
     w.line("# Coupling from ", from.stem, " to ", to.stem, ": ", from.stem, " level on ", to.stem,
            " change");
     for_each_occasion(w, 1, n - 1, [&](Index i) {
-      write_labelled(w, to.difference, i, " ~ ", coupling.r_name, coupling.start, from.level, i);
+      write_labelled(w, to.difference, i, " ~ ", label, coupling.start, from.level, i);
     });
     return;
   }
   w.line("# Change-to-change coupling from ", from.stem, " to ", to.stem, ": ", from.stem,
          " change on the next ", to.stem, " change");
   for_each_occasion(w, 1, n - 2, [&](Index i) {
-    write_labelled(w, to.difference, i + 1, " ~ ", coupling.r_name, coupling.start, from.difference,
-                   i);
+    write_labelled(w, to.difference, i + 1, " ~ ", label, coupling.start, from.difference, i);
   });
 }
 
@@ -272,15 +305,35 @@ void write_factors(ScriptWriter& w, const Model& m) {
   auto start = [](const Parameter* p) {
     return p->start.empty() ? "" : "start(" + p->start + ")*";
   };
+  // Labelled only where groups hold them equal: mean_y0*1.
+  auto label = [&](const Parameter& p) {
+    const std::string l = r_label(m, p);
+    return l.empty() ? l : l + "*";
+  };
   w.line("# Initial levels and slopes: means, variances and covariances");
-  for (const Parameter* p : means) w.line(term_name(m, p->to), " ~ ", start(p), "1");
-  for (const Parameter* p : variances) {
-    const std::string f = term_name(m, p->to);
-    w.line(f, " ~~ ", start(p), f);
+  for (const Parameter* p : means) {
+    const std::string l = label(*p);
+    if (l.empty() || p->start.empty()) w.line(term_name(m, p->to), " ~ ", l, start(p), "1");
+    if (!l.empty() && !p->start.empty())
+      w.line(term_name(m, p->to), " ~ ", l, "1 + ", start(p), "1");
   }
-  for (std::size_t a = 0; a < means.size(); ++a)
-    for (std::size_t b = a + 1; b < means.size(); ++b)
-      w.line(term_name(m, means[a]->to), " ~~ ", term_name(m, means[b]->to));
+  for (const Parameter* p : variances) {
+    const std::string f = term_name(m, p->to), l = label(*p);
+    if (l.empty() || p->start.empty()) w.line(f, " ~~ ", l, start(p), f);
+    if (!l.empty() && !p->start.empty()) w.line(f, " ~~ ", l, f, " + ", start(p), f);
+  }
+  // Each pair in the order of the means: y0 x0 sy sx.
+  auto is = [](Term a, Term b) { return a.role == b.role && a.variable == b.variable; };
+  for (std::size_t a = 0; a < means.size(); ++a) {
+    for (std::size_t b = a + 1; b < means.size(); ++b) {
+      const Term s = means[a]->to, t = means[b]->to;
+      const auto row = std::find_if(table.begin(), table.end(), [&](const Parameter& p) {
+        return p.kind == ParameterKind::Covariance && p.label == 0 &&
+               ((is(p.to, s) && is(p.from, t)) || (is(p.to, t) && is(p.from, s)));
+      });
+      w.line(term_name(m, s), " ~~ ", label(*row), term_name(m, t));
+    }
+  }
   if (m.covariates.empty()) return;
   // lavaan, as Mplus, takes the covariates as given (fixed.x) and leaves out a case that lacks
   // one.
@@ -289,7 +342,7 @@ void write_factors(ScriptWriter& w, const Model& m) {
   w.line("# variances above are then intercepts and residual variances");
   for (const Parameter& p : table)
     if (p.from.role == Role::Covariate)
-      w.line(term_name(m, p.to), " ~ ", p.r_name, "*", lower_case(term_words(m, p.from)));
+      w.line(term_name(m, p.to), " ~ ", r_label(m, p), "*", lower_case(term_words(m, p.from)));
 }
 
 void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {
@@ -304,15 +357,16 @@ void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {
     const std::string stem = term_name(m, p.to);
     for_each_occasion(w, 1, n, [&](Index i) {
       // resvar_y1, resvar_y2, ...: a stem ends in no digit, so no two are one.
-      const std::string label = p.each_occasion ? p.r_name + std::to_string(i.value()) : p.r_name;
+      const std::string label = r_label(m, p, p.each_occasion ? std::to_string(i.value()) : "");
       write_labelled(w, stem, i, " ~~ ", label, p.start, stem, i);
     });
   }
   if (!bivariate) return;
   w.line("# Residual covariances of the two variables at each occasion, held equal");
   const Parameter& p = parameter(table, Labelled::ResidualCov);
+  const std::string label = r_label(m, p);
   for_each_occasion(w, 1, n, [&](Index i) {
-    write_labelled(w, m.y_name, i, " ~~ ", p.r_name, p.start, m.x_name, i);
+    write_labelled(w, m.y_name, i, " ~~ ", label, p.start, m.x_name, i);
   });
 }
 
@@ -346,6 +400,7 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
   }
   write_columns(w, m, n);
   write_data_reading(w, m);
+  write_groups(w, m);
   w.line();
   w.line("model <- '");
   write_change_block(w, m, false, n);
@@ -358,7 +413,13 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
   w.line();
   w.line("# lavaan() frees nothing of its own: every parameter is stated above.");
   w.line("# Missing values are handled by full-information maximum likelihood.");
-  w.line("fit <- lavaan(model, data = data, meanstructure = TRUE, missing = \"fiml\")");
+  if (m.groups.empty()) {
+    w.line("fit <- lavaan(model, data = data, meanstructure = TRUE, missing = \"fiml\")");
+  } else {
+    w.line("fit <- lavaan(model, data = data, group = \"", lower_case(m.group_column),
+           "\", meanstructure = TRUE,");
+    w.line("              missing = \"fiml\")");
+  }
   w.line("summary(fit, fit.measures = TRUE)");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data_statement.h"
+#include "groups.h"
 
 namespace ldsgen {
 
@@ -120,6 +121,7 @@ void write_variable_sections(ScriptWriter& w, const Model& model, std::int64_t o
   w.line(" USEVARIABLE ARE ");
   write_variable_list(w, model, occasions, true);
   if (!model.id.empty()) w.line(" IDVARIABLE=", std::string_view(model.id), ";");
+  write_grouping(w, model);
   // A number marks a missing value only where Mplus is told it stands for one in every column.
   if (model.missing == "." || model.missing == "*") {
     w.line(" MISSING=", std::string_view(model.missing), ";");

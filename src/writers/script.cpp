@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include "bivariate.h"
+#include "groups.h"
 #include "mplus_sections.h"
 #include "univariate.h"
 
@@ -13,6 +14,7 @@ void write_model_sections(ScriptWriter& w, const Model& model, std::int64_t occa
   } else {
     write_bivariate_body(w, model, occasions);
   }
+  write_group_sections(w, model, occasions);
   write_output_section(w);
 }
 

@@ -69,6 +69,13 @@ TEST(ScriptSize, EqualsTheWrittenSizeOfEveryVariant) {
             m.columns = {"id", "anx1", "age", "sex"};
             m.covariates = {"age", "sex"};
           }
+          // Groups; residuals free at each occasion held equal take a label each, past 99.
+          if (c != Coupling::Both) {
+            m.group_column = "grp";
+            m.groups = {{"1", "girls"}, {"20", "g20"}, {"3", "boys"}};
+            if (c == Coupling::YToX) m.equal = {"resvar_anx", "mean-anx0"};
+            if (c == Coupling::None) m.equal = {"all"};
+          }
           for (std::int64_t n : counts) {
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " +
                          std::to_string(static_cast<int>(y)) + std::to_string(static_cast<int>(x)) +

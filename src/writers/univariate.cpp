@@ -41,7 +41,7 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
     w.line("! add the starting values after *");
     const std::vector<Parameter> table = parameters(model);
     const Parameter& beta = parameter(table, x ? Labelled::BetaX : Labelled::BetaY);
-    const Name start(beta.start), label(" (" + std::to_string(beta.label) + ");");
+    const Name start(beta.start), label(statement_end(model, beta));
     for_each_line(w, 1, levels - 1,
                   [&](const Index& i) { w.line(dy, i, " on ", ly, i, " *", start, label); });
   }
@@ -131,8 +131,8 @@ const char* residuals_comment(const Model& model) {
                                             : "!Set all residuals to be equal";
 }
 
-std::string statement_end(const Parameter& p) {
-  return p.each_occasion ? ";" : " (" + std::to_string(p.label) + ");";
+std::string statement_end(const Model& model, const Parameter& p, const char* before) {
+  return labelled_throughout(model, p) ? before + std::to_string(p.label) + ");" : ";";
 }
 
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
@@ -142,7 +142,7 @@ void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occ
   w.line(residuals_comment(model));
   const std::vector<Parameter> table = parameters(model);
   const Parameter& residual = parameter(table, Labelled::ResidualY);
-  const Name stem(model.y_name), start(residual.start), label(statement_end(residual));
+  const Name stem(model.y_name), start(residual.start), label(statement_end(model, residual));
   for_each_line(w, 1, occasions, [&](const Index& i) { w.line(stem, i, "*", start, label); });
 }
 

@@ -28,9 +28,9 @@ void write_factor_moments(ScriptWriter& w, const Model& model);
 
 /// The comment over the residual variances, as the model holds them: equal or free.
 const char* residuals_comment(const Model& model);
-/// What ends a residual's statement: its equality label, " (2);", or where it is free at each
-/// occasion just ";".
-std::string statement_end(const Parameter& p);
+/// What ends a labelled statement: its equality label, " (2);", or just ";" where the row is
+/// free at each occasion or in each group (whose sections label it).
+std::string statement_end(const Model& model, const Parameter& p, const char* before = " (");
 
 /// The MODEL body of the univariate model: the change block of y, then its free initial level
 /// and slope and its equal residual variances.
