@@ -107,6 +107,7 @@ class Checker {
   }
   void header_warning(const std::vector<std::string_view>& values);
   void code_warnings();
+  void group_warnings();
 
   const Model& model_;
   const std::size_t names_;
@@ -200,6 +201,47 @@ void Checker::code_warnings() {
   }
 }
 
+// The codes the group column holds in the lines read, against those given: a case whose code
+// is not given is in no group and left out; a group whose code is not there has no cases.
+void Checker::group_warnings() {
+  if (model_.groups.empty()) return;
+  std::size_t k = 0;
+  while (k < model_.columns.size() && !same_name(model_.columns[k], model_.group_column)) ++k;
+  if (k >= columns_.size()) return;
+  std::set<double> seen(columns_[k].begin(), columns_[k].end());
+  // A column of many values is listed by its first few.
+  constexpr std::size_t kListed = 8;
+  std::vector<std::string> shown, stray, absent;
+  auto add = [&](std::vector<std::string>* list, double v, std::size_t total) {
+    if (list->size() < kListed) list->push_back(significant(v));
+    if (list->size() == kListed && total > kListed)
+      list->back() = std::to_string(total - kListed + 1) + " others";
+  };
+  auto given = [&](double v) {
+    return std::any_of(model_.groups.begin(), model_.groups.end(),
+                       [&](const Model::Group& g) { return value_of(g.code) == v; });
+  };
+  const auto strays =
+      static_cast<std::size_t>(std::count_if(seen.begin(), seen.end(), [&](double v) { return !given(v); }));
+  for (double v : seen) {
+    add(&shown, v, seen.size());
+    if (!given(v)) add(&stray, v, strays);
+  }
+  for (const Model::Group& g : model_.groups)
+    if (seen.count(value_of(g.code)) == 0) absent.push_back(g.code + " (" + g.name + ")");
+  const std::string holds = "the group column " + model_.group_column + " holds " +
+                            (shown.size() == 1 ? "the code " : "the codes ") + in_words(shown) +
+                            " in the lines read";
+  if (!stray.empty())
+    sample_.warnings.push_back(holds + ": " + in_words(stray) +
+                               (stray.size() == 1 ? " is" : " are") +
+                               " not among the codes given, so those cases are in no group and "
+                               "are left out; give every group's code with --group-codes");
+  if (!absent.empty())
+    sample_.warnings.push_back(holds + ": no case has the code " + in_words(absent) +
+                               ", so that group has no cases there");
+}
+
 DataSample Checker::done() {
   if (lines_ > 0 && ragged_ == 0 && sample_.columns != names_) {
     sample_.warnings.push_back(
@@ -229,6 +271,7 @@ DataSample Checker::done() {
         counted(odd_.count, "such value", "such values") + "); Mplus can't read it");
   }
   code_warnings();
+  group_warnings();
   return std::move(sample_);
 }
 
