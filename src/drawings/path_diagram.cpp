@@ -647,6 +647,14 @@ std::string DiagramReader::svg(bool with_legend) const {
         "Dashed circles are phantom levels: no occasion measures them, and change "
         "goes through them a unit of time at a time.");
 
+  if (!groups().empty()) {
+    std::vector<std::string> named;
+    for (const auto& [code, name] : groups()) named.push_back(name + " (" + code + ")");
+    notes.push_back("Fitted in groups by " + group_column() + ": " + in_words(named) +
+                    "; a parameter free in each group is drawn with its label in " +
+                    groups().front().second + ".");
+  }
+
   // The legend, if wanted, goes below the drawing; the canvas ends a margin past both.
   std::string legend;
   double y = svg.bottom() + 10, width = svg.right();

@@ -245,6 +245,26 @@ TEST(PathDiagram, PhantomLevelsAreDashedAndMeasurementsStandUnderTheirLevels) {
   }
 }
 
+// Groups: the legend names them, and a parameter the whole model leaves unlabelled, free in
+// each group, is drawn with the first group's label; the groups' sections are no unknown
+// statements.
+TEST(PathDiagram, NamesTheGroupsAndDrawsTheFirstGroupsLabels) {
+  Model m(ModelKind::Bivariate);
+  m.columns = {"y1", "y2", "y3", "x1", "x2", "x3", "sex"};
+  m.group_column = "sex";
+  m.groups = {{"1", "girls"}, {"2", "boys"}};
+  m.equal = {"beta-y", "mean-y0"};
+  std::vector<std::string> unknown;
+  const std::string svg = path_diagram(script_of(m, 3), &unknown);
+  EXPECT_TRUE(unknown.empty());
+  for (const char* line : {"βy (1): proportional change of y", "βx (102): proportional change of x",
+                           "σyx (107): residual covariance of y and x",
+                           "Fitted in groups by sex: girls (1) and boys (2); a parameter free in "
+                           "each group is drawn with its label in girls."})
+    EXPECT_NE(svg.find(line), std::string::npos) << line;
+  expect_no_label_crossed(svg);
+}
+
 TEST(PathDiagram, TheLegendIsOptional) {
   const std::string script = script_of(ModelKind::Bivariate, 4);
   const std::string with = path_diagram(script), without = path_diagram(script, nullptr, false);

@@ -221,8 +221,8 @@ void Checker::group_warnings() {
     return std::any_of(model_.groups.begin(), model_.groups.end(),
                        [&](const Model::Group& g) { return value_of(g.code) == v; });
   };
-  const auto strays =
-      static_cast<std::size_t>(std::count_if(seen.begin(), seen.end(), [&](double v) { return !given(v); }));
+  const auto strays = static_cast<std::size_t>(
+      std::count_if(seen.begin(), seen.end(), [&](double v) { return !given(v); }));
   for (double v : seen) {
     add(&shown, v, seen.size());
     if (!given(v)) add(&stray, v, strays);

@@ -85,7 +85,9 @@ TEST(DataFile, WarnsOfWhatMplusWouldReadWrongly) {
        {},
        with_options({{"columns", "id y1 y2 y3 age"}, {"id", "id"}})},
       {"the bivariate model", "1 2 3 4 5 6\n", {}, Model(ModelKind::Bivariate)},
-      {"groups, every code given", "1 2 3 4\n2 5 6 7\n1.0 8 9 1\n", {},
+      {"groups, every code given",
+       "1 2 3 4\n2 5 6 7\n1.0 8 9 1\n",
+       {},
        with_options({{"columns", "sex y1 y2 y3"}, {"groups", "sex"}, {"group-codes", "1 2"}})},
       {"a code not given and one not there",
        "1 2 3 4\n3 5 6 7\n. 8 9 1\n",
@@ -94,7 +96,8 @@ TEST(DataFile, WarnsOfWhatMplusWouldReadWrongly) {
         "with --group-codes",
         "the group column sex holds the codes 1 and 3 in the lines read: no case has the code "
         "2 (boys), so that group has no cases there"},
-       with_options({{"columns", "sex y1 y2 y3"}, {"groups", "sex"}, {"group-codes", "1=girls 2=boys"}})},
+       with_options(
+           {{"columns", "sex y1 y2 y3"}, {"groups", "sex"}, {"group-codes", "1=girls 2=boys"}})},
       {"a column of many values as codes",
        "1 0 0 0\n2 0 0 0\n3 0 0 0\n4 0 0 0\n5 0 0 0\n6 0 0 0\n7 0 0 0\n8 0 0 0\n9 0 0 0\n",
        {"the group column sex holds the codes 1, 2, 3, 4, 5, 6, 7 and 2 others in the lines "

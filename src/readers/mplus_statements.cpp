@@ -211,11 +211,18 @@ void StatementReader::line(std::string_view text) {
     pending_.clear();
     const std::string command = lower_case(trim(text.substr(0, colon)));
     in_model_ = command == "model";
+    // The first group's section labels what the whole model leaves free in each group; the
+    // diagram shows that group's labels.
+    first_group_ = command.rfind("model ", 0) == 0 && !groups_seen_++;
+    in_model_ = in_model_ || first_group_;
     in_variable_ = command.rfind("variable", 0) == 0;
     list_ = List::kNone;
     text.remove_prefix(colon + 1);
   }
-  if (in_variable_) read_lists(text);
+  if (in_variable_) {
+    read_lists(text);
+    read_grouping(text);
+  }
   if (!in_model_) {
     in_quote_ = std::count(text.begin(), text.end(), '"') % 2 == 1;
     return;
@@ -267,6 +274,35 @@ void StatementReader::read_lists(std::string_view text) {
   }
 }
 
+// GROUPING IS sex (1=girls 2=boys), on one line as ldsgen writes it.
+void StatementReader::read_grouping(std::string_view text) {
+  const std::string lower = lower_case(text);
+  const std::size_t at = lower.find("grouping");
+  const std::size_t open = lower.find('(', at), close = lower.find(')', open);
+  if (at == std::string::npos || close == std::string::npos) return;
+  std::vector<std::string_view> words;
+  tokens(text.substr(at + 8, open - at - 8), &words);
+  words.erase(std::remove_if(words.begin(), words.end(),
+                             [](std::string_view w) { return equal_nocase(w, "is") || w == "="; }),
+              words.end());
+  if (words.size() != 1) return;
+  group_column_ = std::string(words[0]);
+  groups_.clear();
+  // "1 = girls" as "1=girls".
+  std::string list;
+  for (char c : text.substr(open + 1, close - open - 1)) {
+    if ((c == ' ' || c == '\t') && !list.empty() && list.back() == '=') continue;
+    if (c == '=')
+      while (!list.empty() && (list.back() == ' ' || list.back() == '\t')) list.pop_back();
+    list += c;
+  }
+  for (std::string_view pair : split(list, " \t,")) {
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) continue;
+    groups_.emplace_back(trim(pair.substr(0, equals)), trim(pair.substr(equals + 1)));
+  }
+}
+
 void StatementReader::text(std::string_view block) {
   split_lines(block, 1 << 20, &partial_, [this](std::string_view l) { line(l); });
 }
@@ -286,7 +322,11 @@ void StatementReader::statement(std::string_view text) {
   const std::size_t covariates = covariates_.size();
   if (!parse_statement(tokens_, stems_, &covariates_, &nodes_, &parsed_)) {
     covariates_.resize(covariates);  // a statement not understood names no covariate
-    if (unknown_.size() < 100) unknown_.emplace_back(text);
+    if (unknown_.size() < 100 && !first_group_) unknown_.emplace_back(text);
+    return;
+  }
+  if (first_group_) {
+    for (const Path& p : parsed_) label_from_group(p);
     return;
   }
   for (Path& p : parsed_) {
@@ -304,6 +344,19 @@ void StatementReader::statement(std::string_view text) {
     }
     keep(p);
   }
+}
+
+// A group's label on a path the whole model states without one.
+void StatementReader::label_from_group(const Path& labelled) {
+  if (labelled.param.label.empty()) return;
+  auto same = [](const Node& a, const Node& b) {
+    return a.role == b.role && a.var == b.var && a.occasion == b.occasion &&
+           a.covariate == b.covariate;
+  };
+  for (Path& p : paths_)
+    if (p.kind == labelled.kind && same(p.from, labelled.from) && same(p.to, labelled.to) &&
+        p.param.label.empty())
+      p.param.label = labelled.param.label;
 }
 
 // Up to 6 occasions all are drawn, else occasions 1 to 3 and the last two, so only paths among

@@ -34,6 +34,9 @@ class StatementReader {
   /// The columns the initial levels and slopes are regressed on (y0 sy ON age sex), in the order
   /// the script first names them.
   const std::vector<std::string>& covariates() const { return covariates_; }
+  /// The groups the GROUPING statement names, as code and name, and its column; none without.
+  const std::vector<std::pair<std::string, std::string>>& groups() const { return groups_; }
+  const std::string& group_column() const { return group_column_; }
 
   /// What a model statement says, reduced to what a diagram draws.
   struct Node {
@@ -79,6 +82,12 @@ class StatementReader {
   std::string partial_;  // a line that began in an earlier block
   std::vector<std::string> unknown_;
   std::vector<std::string> covariates_;
+  std::vector<std::pair<std::string, std::string>> groups_;
+  std::string group_column_;
+  void read_grouping(std::string_view text);
+  void label_from_group(const Path& labelled);
+  int groups_seen_ = 0;       // MODEL sections of groups read
+  bool first_group_ = false;  // in the first group's MODEL section
   /// The level each observed variable loads on, where it is not its own occasion's (y4 on ly5),
   /// by its variable ('y', 'x') and occasion: a few, for occasions unequally spaced in time.
   std::map<std::pair<char, std::int64_t>, std::int64_t> levels_;
