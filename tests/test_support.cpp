@@ -76,6 +76,12 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+int count(const std::string& text, const std::string& what) {
+  int k = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++k;
+  return k;
+}
+
 std::vector<Box> boxes(const std::string& svg) {
   std::vector<Box> out;
   const std::regex rect(

@@ -117,6 +117,9 @@ struct Box {
 };
 std::vector<Box> boxes(const std::string& svg);
 
+/// How many times a text holds another, overlapping ones counted.
+int count(const std::string& text, const std::string& what);
+
 /// A path's drawn segments: its straight runs, and its curves as short chords.
 struct Segment {
   double x1, y1, x2, y2;

@@ -253,6 +253,9 @@ ldsgen::Estimates g_read;
 /// Its covariates' effects, where covariates predict the initial levels and slopes: the values
 /// typed for the covariates move the means by them.
 std::vector<ldsgen::CovariateEffect> g_effects;
+/// The groups of the output read last, where it has groups: the values typed stand for the
+/// first's, the others' are drawn as read.
+std::vector<ldsgen::GroupResults> g_groups;
 
 // The key of a covariate's value: at-age.
 constexpr std::string_view kAt = "at-";
@@ -292,12 +295,16 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
     for (std::size_t v = 0; v < 2; ++v)
       if ((values.*value)[v] && (values.*value)[v] == (g_read.*value)[v])
         (values.*by_occasion)[v] = (g_read.*by_occasion)[v];
+  std::vector<ldsgen::GroupResults> groups = g_groups;
+  if (!groups.empty()) groups[0].values = values;
   if (!at.empty() && problem.empty() && !g_effects.empty()) {
     ldsgen::MplusResults with;
     with.values = values;
     with.effects = g_effects;
+    with.groups = groups;
     problem = ldsgen::take_covariates_at(&with, at);
     values = with.values;
+    groups = with.groups;
   }
   std::vector<std::string> keys = ldsgen::estimate_keys(model);
   std::vector<std::string> meanings, start_keys, start_values;
@@ -330,8 +337,15 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_dynamics(const char* typed) {
     const std::string warning = ldsgen::covariance_warning(model, values);
     json.key("regime").string(ldsgen::regime(model, values) +
                               (warning.empty() ? "" : " Note: " + warning + "."));
-    json.key("csv").string(ldsgen::trajectory_csv(model, t));
-    json.key("svg").string(ldsgen::dynamics_svg(model, values, t));
+    if (groups.empty()) {
+      json.key("csv").string(ldsgen::trajectory_csv(model, t));
+      json.key("svg").string(ldsgen::dynamics_svg(model, values, t));
+    } else {
+      const ldsgen::GroupsDrawn drawn =
+          ldsgen::draw_groups(model, groups, g_answers.occasions, true);
+      json.key("csv").string(drawn.csv);
+      json.key("svg").string(drawn.svg);
+    }
   }
   g_result = json.done();
   return g_result.c_str();
@@ -360,9 +374,18 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_output_end() {
     json.key("values").strings(r.printed);
     json.key("said").string(ldsgen::meanings(m, r.read));
     json.key("lacking").string(ldsgen::meanings(m, ldsgen::lacking(r)));
-    json.key("notes").strings(r.notes);
+    std::vector<std::string> notes = r.notes;
+    if (!r.groups.empty()) {
+      std::vector<std::string> names;
+      for (const ldsgen::GroupResults& g : r.groups) names.push_back(ldsgen::lower_case(g.name));
+      notes.push_back("the output has the groups " + ldsgen::in_words(names) +
+                      ": the values shown are " + names[0] +
+                      "'s, and the figure draws every group as read");
+    }
+    json.key("notes").strings(notes);
     g_read = r.values;
     g_effects = r.effects;
+    g_groups = r.groups;
   }
   g_result = json.done();
   return g_result.c_str();

@@ -133,10 +133,20 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
   }
   if (const std::string warning = ldsgen::covariance_warning(r.model, r.values); !warning.empty())
     std::cerr << "ldsgen: warning: " << shown << ": " << warning << '\n';
-  const ldsgen::Trajectory t = ldsgen::trajectory(r.model, r.values, count);
-  if (svg_name && store_svg(*svg_name, ldsgen::dynamics_svg(r.model, r.values, t)) != 0) return 1;
+  std::string svg, csv;
+  if (r.groups.empty()) {
+    const ldsgen::Trajectory t = ldsgen::trajectory(r.model, r.values, count);
+    svg = svg_name ? ldsgen::dynamics_svg(r.model, r.values, t) : "";
+    csv = ldsgen::trajectory_csv(r.model, t);
+  } else {
+    const ldsgen::GroupsDrawn drawn =
+        ldsgen::draw_groups(r.model, r.groups, count, svg_name.has_value());
+    svg = drawn.svg;
+    csv = drawn.csv;
+  }
+  if (svg_name && store_svg(*svg_name, svg) != 0) return 1;
   ldsgen::binary_output();
-  std::cout << ldsgen::trajectory_csv(r.model, t) << std::flush;
+  std::cout << csv << std::flush;
   return std::cout ? 0 : 1;
 }
 

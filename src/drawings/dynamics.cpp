@@ -289,19 +289,32 @@ std::string cell(double value) {
 }  // namespace
 
 std::string trajectory_csv(const Model& m, const Trajectory& t) {
+  return trajectory_csv(m, {{"", &t}});
+}
+
+std::string trajectory_csv(const Model& m, const std::vector<GroupTrajectory>& groups) {
   const bool bivariate = m.kind == ModelKind::Bivariate;
-  std::string csv = "occasion," + m.y_name + "," + m.y_name + "_lower," + m.y_name + "_upper";
-  if (bivariate) csv += "," + m.x_name + "," + m.x_name + "_lower," + m.x_name + "_upper";
+  std::string csv = "occasion";
+  for (const GroupTrajectory& g : groups) {
+    for (const std::string& stem : bivariate ? std::vector<std::string>{m.y_name, m.x_name}
+                                             : std::vector<std::string>{m.y_name}) {
+      const std::string name = g.name.empty() ? stem : stem + "_" + g.name;
+      csv += "," + name + "," + name + "_lower," + name + "_upper";
+    }
+  }
   csv += "\n";
-  for (std::size_t i = 0; i < t.mean[0].size(); ++i) {
+  for (std::size_t i = 0; i < groups.front().t->mean[0].size(); ++i) {
     csv += std::to_string(i + 1);
-    for (std::size_t v = 0; v < (bivariate ? 2u : 1u); ++v) {
-      const double mean = t.mean[v][i];
-      csv += "," + cell(mean);
-      if (t.sd[v].empty() || std::isnan(t.sd[v][i])) {
-        csv += ",,";
-      } else {
-        csv += "," + cell(mean - t.sd[v][i]) + "," + cell(mean + t.sd[v][i]);
+    for (const GroupTrajectory& g : groups) {
+      const Trajectory& t = *g.t;
+      for (std::size_t v = 0; v < (bivariate ? 2u : 1u); ++v) {
+        const double mean = t.mean[v][i];
+        csv += "," + cell(mean);
+        if (t.sd[v].empty() || std::isnan(t.sd[v][i])) {
+          csv += ",,";
+        } else {
+          csv += "," + cell(mean - t.sd[v][i]) + "," + cell(mean + t.sd[v][i]);
+        }
       }
     }
     csv += "\n";

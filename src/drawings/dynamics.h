@@ -54,6 +54,15 @@ std::string covariance_warning(const Model& model, const Estimates& values);
 /// digits, lower and upper empty where the variances are unknown or the implied one negative.
 std::string trajectory_csv(const Model& model, const Trajectory& t);
 
+/// A group's trajectory and the name its columns and lines go by.
+struct GroupTrajectory {
+  std::string name;  // empty for a model without groups
+  const Trajectory* t;
+};
+/// The table of several groups' trajectories, a set of columns each, named y_girls,
+/// y_girls_lower ...; all of as many occasions.
+std::string trajectory_csv(const Model& model, const std::vector<GroupTrajectory>& groups);
+
 }  // namespace ldsgen
 
 #endif  // LDSGEN_DYNAMICS_H_

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "numbers.h"
 #include "svg.h"
+#include "words.h"
 
 namespace ldsgen {
 
@@ -164,30 +166,35 @@ std::vector<std::string> wrap(const std::string& text, std::size_t width) {
   return lines;
 }
 
-}  // namespace
+// One set of lines on the plot of levels: the model's trajectory, or a group's.
+struct Lines {
+  const Trajectory* t;
+  std::string name;     // after the variable's at the line's end: "y girls"; empty without groups
+  const char* line[2];  // the colours of y's and x's lines
+  const char* fill[2];  // and of their bands
+};
 
-std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t) {
-  const bool bivariate = m.kind == ModelKind::Bivariate;
-  const std::size_t variables = bivariate ? 2 : 1;
-  const std::size_t n = drawable(t), all = t.mean[0].size();
-  const std::string names = bivariate ? m.y_name + " and " + m.x_name : m.y_name;
-  Svg svg;
+// The plot of the expected levels over the first n occasions: each set's bands, then its lines,
+// named at their ends.
+void draw_levels(Svg* svg, const Model& m, const std::vector<Lines>& sets, std::size_t n) {
+  const std::size_t variables = m.kind == ModelKind::Bivariate ? 2 : 1;
   std::vector<double> occasions(n);
   for (std::size_t i = 0; i < n; ++i) occasions[i] = static_cast<double>(i + 1);
-
-  // The expected trajectories, with their bands.
   double lo = HUGE_VAL, hi = -HUGE_VAL;
-  for (std::size_t v = 0; v < variables; ++v)
-    for (double sign : {-1.0, 0.0, 1.0})
-      widen(&lo, &hi, n, t.mean[v], sign, sign == 0 ? nullptr : &t.sd[v]);
+  for (const Lines& set : sets)
+    for (std::size_t v = 0; v < variables; ++v)
+      for (double sign : {-1.0, 0.0, 1.0})
+        widen(&lo, &hi, n, set.t->mean[v], sign, sign == 0 ? nullptr : &set.t->sd[v]);
   if (lo > hi) lo = hi = 0;
-  Plot levels(&svg, {kLeft, 50}, axis(1, static_cast<double>(std::max<std::size_t>(n, 2)), true),
+  Plot levels(svg, {kLeft, 50}, axis(1, static_cast<double>(std::max<std::size_t>(n, 2)), true),
               axis(lo, hi));
   levels.frame("Expected level over the occasions", "Occasion", "Expected level");
-  // Both bands first, so that neither covers the other's line.
-  for (std::size_t v = 0; v < variables && n > 0; ++v) {
-    const char* kind = v == 0 ? "y" : "x";
-    if (!t.sd[v].empty()) {
+  // Every band first, so that none covers another's line.
+  for (const Lines& set : sets) {
+    const Trajectory& t = *set.t;
+    for (std::size_t v = 0; v < variables && n > 0; ++v) {
+      const char* kind = v == 0 ? "y" : "x";
+      if (t.sd[v].empty()) continue;
       // Along the upper edge and back along the lower one, for each run of occasions whose
       // implied variance is not negative.
       std::string d;
@@ -207,31 +214,58 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
         d += (d.empty() ? "" : " ") + polyline(levels, xs, ys, xs.size()) + " Z";
       }
       if (!d.empty()) {
-        svg.add("<path class=\"band " + std::string(kind) + "\" d=\"" + d + "\" fill=\"" +
-                (v == 0 ? "#9bbbd9" : "#e3b58f") + "\" fill-opacity=\"0.45\" stroke=\"none\"/>");
+        svg->add("<path class=\"band " + std::string(kind) + "\" d=\"" + d + "\" fill=\"" +
+                 set.fill[v] + "\" fill-opacity=\"" + (sets.size() > 1 ? "0.25" : "0.45") +
+                 "\" stroke=\"none\"/>");
       }
     }
   }
-  double ends[2] = {0, 0};  // where each line's name goes, right of its last point
-  for (std::size_t v = 0; v < variables && n > 0; ++v) {
-    const char* kind = v == 0 ? "y" : "x";
-    svg.add("<path class=\"mean " + std::string(kind) + "\" d=\"" +
-            polyline(levels, occasions, t.mean[v], n) + "\" fill=\"none\" stroke=\"" +
-            (v == 0 ? "#1f4e79" : "#8a4000") + "\" stroke-width=\"2\"" +
-            (v == 0 ? "" : " stroke-dasharray=\"6 4\"") + "/>");
-    ends[v] = levels.at(occasions[n - 1], t.mean[v][n - 1]).y;
-  }
-  if (n > 0) {
-    // Two names that would overlap are moved apart, each half the way.
-    if (variables == 2 && std::fabs(ends[0] - ends[1]) < kFont + 2) {
-      const double mid = (ends[0] + ends[1]) / 2, half = (kFont + 2) / 2;
-      ends[0] = ends[0] <= ends[1] ? mid - half : mid + half;
-      ends[1] = ends[0] < mid ? mid + half : mid - half;
+  if (n == 0) return;
+  // Where each line's name goes, right of its last point.
+  std::vector<double> ends;
+  std::vector<std::string> names;
+  for (const Lines& set : sets) {
+    for (std::size_t v = 0; v < variables; ++v) {
+      const char* kind = v == 0 ? "y" : "x";
+      svg->add("<path class=\"mean " + std::string(kind) + "\" d=\"" +
+               polyline(levels, occasions, set.t->mean[v], n) + "\" fill=\"none\" stroke=\"" +
+               set.line[v] + "\" stroke-width=\"2\"" + (v == 0 ? "" : " stroke-dasharray=\"6 4\"") +
+               "/>");
+      ends.push_back(levels.at(occasions[n - 1], set.t->mean[v][n - 1]).y);
+      names.push_back((v == 0 ? m.y_name : m.x_name) + (set.name.empty() ? "" : " " + set.name));
     }
-    const double right = levels.at(occasions[n - 1], 0).x + 8;
-    for (std::size_t v = 0; v < variables; ++v)
-      svg.label({right, ends[v] + kFont / 3}, v == 0 ? m.y_name : m.x_name, "end-name", "start");
   }
+  const double gap = kFont + 2;
+  if (ends.size() == 2 && std::fabs(ends[0] - ends[1]) < gap) {
+    // Two names that would overlap are moved apart, each half the way.
+    const double mid = (ends[0] + ends[1]) / 2, half = gap / 2;
+    ends[0] = ends[0] <= ends[1] ? mid - half : mid + half;
+    ends[1] = ends[0] < mid ? mid + half : mid - half;
+  } else if (ends.size() > 2) {
+    // More are laid from the top down, each at least a line below the one above.
+    std::vector<std::size_t> order(ends.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return ends[a] < ends[b]; });
+    for (std::size_t k = 1; k < order.size(); ++k)
+      ends[order[k]] = std::max(ends[order[k]], ends[order[k - 1]] + gap);
+  }
+  const double right = levels.at(occasions[n - 1], 0).x + 8;
+  for (std::size_t k = 0; k < ends.size(); ++k)
+    svg->label({right, ends[k] + kFont / 3}, names[k], "end-name", "start");
+}
+
+}  // namespace
+
+std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t) {
+  const bool bivariate = m.kind == ModelKind::Bivariate;
+  const std::size_t n = drawable(t), all = t.mean[0].size();
+  const std::string names = bivariate ? m.y_name + " and " + m.x_name : m.y_name;
+  Svg svg;
+  std::vector<double> occasions(n);
+  for (std::size_t i = 0; i < n; ++i) occasions[i] = static_cast<double>(i + 1);
+
+  draw_levels(&svg, m, {{&t, "", {"#1f4e79", "#8a4000"}, {"#9bbbd9", "#e3b58f"}}}, n);
 
   std::vector<std::string> legend = {m.y_name + ": the expected level of " + m.y_name +
                                      " (solid line)"};
@@ -363,6 +397,72 @@ std::string dynamics_svg(const Model& m, const Estimates& e, const Trajectory& t
                 : "The expected level over the occasions, with a band of one implied standard "
                   "deviation where known.",
       svg.body() + text);
+}
+
+std::string dynamics_svg(const Model& m, const std::vector<GroupDynamics>& groups) {
+  const bool bivariate = m.kind == ModelKind::Bivariate;
+  // A colour for each group, its band lighter; more groups than colours take them again.
+  static const char* const kLines[] = {"#1f4e79", "#8a4000", "#2e7d32", "#6a1b9a", "#555555"};
+  static const char* const kFills[] = {"#9bbbd9", "#e3b58f", "#a5d6a7", "#ce93d8", "#bbbbbb"};
+  static const char* const kColours[] = {"blue", "brown", "green", "purple", "grey"};
+  std::vector<Lines> sets;
+  std::size_t n = SIZE_MAX, all = 0;
+  std::vector<std::string> legend;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::size_t c = g % 5;
+    sets.push_back({groups[g].t, groups[g].name, {kLines[c], kLines[c]}, {kFills[c], kFills[c]}});
+    n = std::min(n, drawable(*groups[g].t));
+    all = groups[g].t->mean[0].size();
+    legend.push_back(groups[g].name + ": the " + kColours[c] + " lines");
+  }
+  Svg svg;
+  draw_levels(&svg, m, sets, n);
+  legend.push_back(bivariate ? "Solid lines: the expected level of " + m.y_name +
+                                   "; dashed lines: of " + m.x_name
+                             : "Lines: the expected level of " + m.y_name);
+  const bool any_band = std::any_of(groups.begin(), groups.end(), [](const GroupDynamics& g) {
+    return !g.t->sd[0].empty() || !g.t->sd[1].empty();
+  });
+  legend.push_back(any_band ? "Shaded: plus and minus one implied standard deviation of the level"
+                            : "No bands: the variances of the initial levels and slopes are not "
+                              "known");
+  if (n < all) {
+    legend.push_back("Occasions after " + std::to_string(n) +
+                     " are not drawn: the levels grow past 10^12 there (the table has them)");
+  }
+  for (const GroupDynamics& g : groups)
+    for (const std::string& line : wrap(g.name + ": " + regime(m, *g.values), 90))
+      legend.push_back(line);
+  std::string text;
+  double y = 50 + kPlotHeight + 50, width = kLeft + kPlotWidth + 80;
+  for (const std::string& line : legend) {
+    text += "  <text class=\"legend\" x=\"20\" y=\"" + number(y += 18) + "\">" + escape(line) +
+            "</text>\n";
+    width = std::max(width, 20 + text_width(line));
+  }
+  std::vector<std::string> names;
+  for (const GroupDynamics& g : groups) names.push_back(g.name);
+  const std::string variables = bivariate ? m.y_name + " and " + m.x_name : m.y_name;
+  return svg_document(width + 20, y + 20,
+                      "Expected change of " + variables + " in " + in_words(names) + " over " +
+                          std::to_string(all) + " occasions",
+                      "The expected levels of each group over the occasions, a colour a group, "
+                      "with bands of one implied standard deviation where known.",
+                      svg.body() + text);
+}
+
+GroupsDrawn draw_groups(const Model& m, const std::vector<GroupResults>& groups,
+                        std::int64_t occasions, bool figure) {
+  std::vector<Trajectory> each;
+  for (const GroupResults& g : groups) each.push_back(trajectory(m, g.values, occasions));
+  std::vector<GroupTrajectory> table;
+  std::vector<GroupDynamics> lines;
+  for (std::size_t k = 0; k < each.size(); ++k) {
+    const std::string name = lower_case(groups[k].name);
+    table.push_back({name, &each[k]});
+    lines.push_back({name, &groups[k].values, &each[k]});
+  }
+  return {trajectory_csv(m, table), figure ? dynamics_svg(m, lines) : ""};
 }
 
 }  // namespace ldsgen

@@ -5,13 +5,34 @@
 #define LDSGEN_DYNAMICS_FIGURE_H_
 
 #include <string>
+#include <vector>
 
 #include "dynamics.h"
+#include "mplus_output.h"
 
 namespace ldsgen {
 
 /// The figure: the expected trajectories, and for two variables the vector field under them.
 std::string dynamics_svg(const Model& model, const Estimates& values, const Trajectory& t);
+
+/// A group's values and trajectory, and the name it goes by.
+struct GroupDynamics {
+  std::string name;
+  const Estimates* values;
+  const Trajectory* t;
+};
+/// The figure of several groups' change: each group's expected levels in a colour of its own on
+/// one plot, and each group's words on where they settle. (A field of change a group would
+/// crowd it; the figure of one group has one.)
+std::string dynamics_svg(const Model& model, const std::vector<GroupDynamics>& groups);
+
+/// The table and the figure of each group's change over that many occasions, the groups named
+/// as scripts name them (in lower case); the figure only when `figure`.
+struct GroupsDrawn {
+  std::string csv, svg;
+};
+GroupsDrawn draw_groups(const Model& model, const std::vector<GroupResults>& groups,
+                        std::int64_t occasions, bool figure);
 
 }  // namespace ldsgen
 

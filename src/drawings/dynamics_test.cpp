@@ -404,5 +404,37 @@ TEST(Dynamics, NoLabelOfTheFigureIsCrossed) {
   }
 }
 
+// Groups: a set of columns each, named by the group; one plot with each group's lines in a
+// colour of its own, named at their ends apart from each other, and each group's words.
+TEST(Dynamics, EachGroupHasItsColumnsAndLines) {
+  const Model bi(ModelKind::Bivariate);
+  const Estimates girls = calm();
+  Estimates boys = calm(), same = calm();
+  EXPECT_EQ(set_estimate(&boys, "beta-y", "-0.5"), "");
+  const Trajectory tg = trajectory(bi, girls, 4), tb = trajectory(bi, boys, 4),
+                   ts = trajectory(bi, same, 4);
+  const std::string csv = trajectory_csv(bi, {{"girls", &tg}, {"boys", &tb}});
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "occasion,y_girls,y_girls_lower,y_girls_upper,x_girls,x_girls_lower,x_girls_upper,"
+            "y_boys,y_boys_lower,y_boys_upper,x_boys,x_boys_lower,x_boys_upper");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5);
+  // Three groups, two of them alike: six lines whose names must not overlap.
+  const std::string svg =
+      dynamics_svg(bi, {{"girls", &girls, &tg}, {"boys", &boys, &tb}, {"others", &same, &ts}});
+  EXPECT_EQ(count(svg, "<path class=\"mean "), 6);
+  EXPECT_EQ(count(svg, "class=\"label end-name\""), 6);
+  for (const char* text :
+       {">y girls<", ">x boys<", ">girls: the blue lines<", ">boys: the brown lines<",
+        "Expected change of y and x in girls, boys and others over 4 occasions"})
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  std::vector<Box> names;
+  for (const Box& b : boxes(svg))
+    if (b.what.find("end-name") != std::string::npos) names.push_back(b);
+  for (std::size_t a = 0; a < names.size(); ++a)
+    for (std::size_t b = a + 1; b < names.size(); ++b)
+      EXPECT_FALSE(names[a].bottom > names[b].top && names[b].bottom > names[a].top)
+          << names[a].what << " " << names[b].what;
+}
+
 }  // namespace
 }  // namespace ldsgen::testing

@@ -18,12 +18,6 @@ std::string script(int model, int n) {
   return script_of(static_cast<ModelKind>(model), n);
 }
 
-int count(const std::string& svg, const std::string& what) {
-  int k = 0;
-  for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++k;
-  return k;
-}
-
 // A long data path is broken over lines; a line of it that looks like a command is still part
 // of the path.
 TEST(PathDiagram, TextInAQuotedPathIsNotACommand) {

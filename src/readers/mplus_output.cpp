@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "characters.h"
 #include "lines.h"
+#include "model_options.h"
 #include "numbers.h"
 #include "parameters.h"
 
@@ -48,6 +50,8 @@ std::pair<std::string_view, std::int64_t> occasion_of(std::string_view name) {
 constexpr std::size_t kMostLevelStems = 8;
 // The covariates' effects kept: far more than a model has, few enough to cost nothing.
 constexpr std::size_t kMostEffects = 4096;
+// The groups read: more than a study compares, few enough to cost little.
+constexpr std::size_t kMostGroups = 100;
 
 const char* const kFactors[] = {"y0", "sy", "x0", "sx"};
 
@@ -59,9 +63,15 @@ void OutputReader::text(std::string_view block) {
 }
 
 std::size_t OutputReader::kept() const {
-  std::size_t n = stems_.size() + levels_.size() + values_.size();
-  for (const auto& variable : changes_)
-    for (const auto& rows : variable) n += rows.size();
+  auto size = [](const Part& part) {
+    std::size_t n =
+        part.stems.size() + part.levels.size() + part.values.size() + part.effects.size();
+    for (const auto& variable : part.changes)
+      for (const auto& rows : variable) n += rows.size();
+    return n;
+  };
+  std::size_t n = size(part_);
+  for (const Part& part : parts_) n += size(part);
   return n;
 }
 
@@ -80,9 +90,18 @@ void OutputReader::line(std::string_view text) {
   if (state_ == State::kAfter) return;
   const std::vector<std::string_view> w = words(text);
   if (w.empty()) return;
-  // Results by group or class head each part with a line of its own, in the first column.
-  if (w[0] == "Group" || (w.size() > 1 && w[0] == "Latent" && w[1] == "Class")) {
-    if (groups_.empty()) groups_ = std::string(w[0]) + " " + std::string(w.size() > 1 ? w[1] : "");
+  // Results by group or class head each part with a line of its own, in the first column. A
+  // group's results are read as a model's own; classes are not of a model ldsgen writes.
+  if (w[0] == "Group") {
+    if (parts_.size() >= kMostGroups)
+      return refuse("more than " + std::to_string(kMostGroups) + " groups");
+    if (!part_.group.empty()) parts_.push_back(std::exchange(part_, Part()));
+    part_.group = w.size() > 1 ? std::string(w[1]) : "?";
+    block_ = 0;
+    return;
+  }
+  if (w.size() > 1 && w[0] == "Latent" && w[1] == "Class") {
+    if (classes_.empty()) classes_ = "Latent Class";
     return;
   }
   // Else the section ends at the next line that begins in the first column.
@@ -118,29 +137,29 @@ void OutputReader::header(std::string_view name, std::string_view op) {
   if (block_ != 'b') return;
   const auto [stem, k] = occasion_of(of_);
   if (stem.size() < 2 || stem.front() != 'l' || k == 0) return;
-  for (auto& [level, last] : levels_) {
+  for (auto& [level, last] : part_.levels) {
     if (level != stem) continue;
     last = std::max(last, k);
     return;
   }
-  if (levels_.size() < kMostLevelStems) levels_.emplace_back(stem, k);
+  if (part_.levels.size() < kMostLevelStems) part_.levels.emplace_back(stem, k);
 }
 
 // The first row of a key is the one kept, as the first a block gives is the estimate.
 void OutputReader::keep(const std::string& key, const Printed& value) {
-  if (!this->value(key)) values_.emplace_back(key, value);
+  if (!this->value(key)) part_.values.emplace_back(key, value);
 }
 
 const OutputReader::Printed* OutputReader::value(const std::string& key) const {
-  for (const auto& [k, v] : values_)
+  for (const auto& [k, v] : part_.values)
     if (k == key) return &v;
   return nullptr;
 }
 
 // The variable (0 y, 1 x) whose initial level (y0) or slope (sy) a name is; -1 for none.
 int OutputReader::stem_of_factor(std::string_view name, bool* slope) const {
-  for (std::size_t v = 0; v < stems_.size(); ++v) {
-    const std::string& s = stems_[v];
+  for (std::size_t v = 0; v < part_.stems.size(); ++v) {
+    const std::string& s = part_.stems[v];
     if (name.size() == s.size() + 1 && name.substr(0, s.size()) == s && name.back() == '0') {
       *slope = false;
       return static_cast<int>(v);
@@ -157,8 +176,8 @@ int OutputReader::stem_of_factor(std::string_view name, bool* slope) const {
 int OutputReader::stem_of(std::string_view name, char prefix, std::int64_t* occasion) const {
   if (name.empty() || name.front() != prefix) return -1;
   const auto [stem, k] = occasion_of(name.substr(1));
-  for (std::size_t v = 0; v < stems_.size(); ++v) {
-    if (stem != stems_[v] || k == 0) continue;
+  for (std::size_t v = 0; v < part_.stems.size(); ++v) {
+    if (stem != part_.stems[v] || k == 0) continue;
     *occasion = k;
     return static_cast<int>(v);
   }
@@ -181,13 +200,13 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
         name != "l" + of_.substr(0, n - 1) + "1")
       return;
     const std::string stem = of_.substr(0, n - 1);
-    if (std::find(stems_.begin(), stems_.end(), stem) != stems_.end()) return;
+    if (std::find(part_.stems.begin(), part_.stems.end(), stem) != part_.stems.end()) return;
     if (const std::string problem = stem_problem(stem); !problem.empty())
       return refuse("the initial level " + shown_ + " names no variable ldsgen would: " + problem);
-    if (stems_.size() == 2)
+    if (part_.stems.size() == 2)
       return refuse("a third initial level, " + shown_ +
                     ": the results are not of a latent difference score model ldsgen wrote");
-    stems_.push_back(stem);
+    part_.stems.push_back(stem);
     return;
   }
   bool slope = false, other_slope = false;
@@ -196,7 +215,7 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
     if (v < 0) return;
     const std::string key =
         std::string(block_ == 'm' ? "mean-" : "var-") + kFactors[2 * v + (slope ? 1 : 0)];
-    if (!this->value(key)) conditional_ = conditional_ || conditional_block_;
+    if (!this->value(key)) part_.conditional = part_.conditional || conditional_block_;
     keep(key, value);
   } else if (block_ == 'w') {
     const int a = stem_of_factor(of_, &slope), b = stem_of_factor(name, &other_slope);
@@ -207,8 +226,8 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
   } else if (block_ == 'o') {
     if (const int f = stem_of_factor(of_, &slope); f >= 0) {
       // A covariate's effect on an initial level or slope: Y0 ON AGE.
-      if (effects_.size() < kMostEffects)
-        effects_.push_back({static_cast<std::size_t>(2 * f + slope), {name, value}});
+      if (part_.effects.size() < kMostEffects)
+        part_.effects.push_back({static_cast<std::size_t>(2 * f + slope), {name, value}});
       return;
     }
     std::int64_t into = 0, from = 0;
@@ -220,7 +239,7 @@ void OutputReader::row(std::string_view printed, std::string_view estimate) {
       into = from;
     }
     if (v < 0 || u < 0 || into != from || into > kMostDynamicsOccasions) return;
-    std::vector<Printed>& rows = changes_[v][kind];
+    std::vector<Printed>& rows = part_.changes[v][kind];
     if (rows.size() < static_cast<std::size_t>(into)) rows.resize(static_cast<std::size_t>(into));
     rows[static_cast<std::size_t>(into - 1)] = value;
   }
@@ -250,33 +269,58 @@ MplusResults OutputReader::end() {
     r.error = "it ends inside its MODEL RESULTS section: the output is cut short";
     return r;
   }
-  if (!groups_.empty()) {
-    r.error = "its results have several groups or classes (" + groups_ +
-              " ...): the dynamics are of one model";
+  if (!classes_.empty()) {
+    r.error = "its results have latent classes (" + classes_ +
+              " ...): the dynamics are of one model, or of groups";
     return r;
   }
   if (!error_.empty()) {
     r.error = error_;
     return r;
   }
-  if (stems_.empty()) {
+  if (parts_.empty() && part_.group.empty()) return results();
+  // Each group's results as a model's own, the first's as the model's; every group must be of
+  // one model.
+  parts_.push_back(std::move(part_));
+  for (Part& part : parts_) {
+    part_ = std::move(part);
+    MplusResults g = results();
+    if (!g.error.empty()) {
+      g.error = "in group " + part_.group + ": " + g.error;
+      return g;
+    }
+    if (r.groups.empty()) {
+      r = g;
+    } else if (options_of(g.model) != options_of(r.model) || g.occasions != r.occasions) {
+      r.error = "group " + part_.group + " has a model other than group " + r.groups[0].name +
+                "'s: the dynamics of groups are of one model";
+      return r;
+    }
+    r.groups.push_back({part_.group, g.values, g.effects});
+  }
+  return r;
+}
+
+MplusResults OutputReader::results() {
+  MplusResults r;
+  if (part_.stems.empty()) {
     r.error =
         "its results are not of a latent difference score model ldsgen wrote: no initial level "
         "loads on a first level (Y0 BY LY1)";
     return r;
   }
-  if (conditional_) r.notes.push_back(kCovariatesNote);
+  if (part_.conditional) r.notes.push_back(kCovariatesNote);
   Model& m = r.model;
-  m.kind = stems_.size() == 2 ? ModelKind::Bivariate : ModelKind::Univariate;
-  m.y_name = stems_[0];
-  if (stems_.size() == 2) m.x_name = stems_[1];
+  m.kind = part_.stems.size() == 2 ? ModelKind::Bivariate : ModelKind::Univariate;
+  m.y_name = part_.stems[0];
+  if (part_.stems.size() == 2) m.x_name = part_.stems[1];
   // The model from the rows present at the first occasion.
   auto first = [&](int v, int from) {
-    const std::vector<Printed>& rows = changes_[v][from];
+    const std::vector<Printed>& rows = part_.changes[v][from];
     return !rows.empty() && !rows[0].text.empty();
   };
   bool coupled[2] = {false, false}, changes_coupled[2] = {false, false};
-  for (int v = 0; v < static_cast<int>(stems_.size()); ++v) {
+  for (int v = 0; v < static_cast<int>(part_.stems.size()); ++v) {
     const bool slope = value(std::string("mean-") + kFactors[2 * v + 1]) != nullptr,
                beta = first(v, 0);
     (v == 0 ? m.y_change : m.x_change) = slope && beta ? Change::Dual
@@ -294,10 +338,10 @@ MplusResults OutputReader::end() {
   };
   m.coupling = directions(coupled);
   m.change_coupling = directions(changes_coupled);
-  for (const auto& [level, last] : levels_)
-    if (level == "l" + stems_[0]) r.occasions = last;
+  for (const auto& [level, last] : part_.levels)
+    if (level == "l" + part_.stems[0]) r.occasions = last;
   if (r.occasions < 2) {
-    r.error = "its results have no latent levels l" + stems_[0] + "1, l" + stems_[0] +
+    r.error = "its results have no latent levels l" + part_.stems[0] + "1, l" + part_.stems[0] +
               "2 ...: it is not the output of a script ldsgen wrote";
     return r;
   }
@@ -310,7 +354,7 @@ MplusResults OutputReader::end() {
       r.error = "line " + std::to_string(p.line) + ": " + p.row + " can't be read: " + why;
     return why.empty();
   };
-  for (const auto& [factor, effect] : effects_) {
+  for (const auto& [factor, effect] : part_.effects) {
     double number = 0;
     if (!take(effect.second, &number)) return r;
     r.effects.push_back({effect.first, factor, number});
@@ -336,13 +380,13 @@ MplusResults OutputReader::end() {
                                                                         : 1;
     std::vector<double> by_occasion;
     double last = 0;
-    for (const Printed& p : changes_[v][from]) {
+    for (const Printed& p : part_.changes[v][from]) {
       if (!p.text.empty() && !take(p, &last)) return r;
       by_occasion.push_back(last);  // an occasion it is not given for keeps the last
     }
-    set_estimate(&r.values, key, changes_[v][from][0].text);
+    set_estimate(&r.values, key, part_.changes[v][from][0].text);
     r.read.push_back(key);
-    r.printed.push_back(changes_[v][from][0].text);
+    r.printed.push_back(part_.changes[v][from][0].text);
     const auto [lo, hi] = std::minmax_element(by_occasion.begin(), by_occasion.end());
     if (*lo == *hi) continue;
     std::array<std::vector<double>, 2>* own[] = {&r.values.beta_by_occasion,
@@ -379,10 +423,14 @@ std::string take_covariates_at(MplusResults* r, std::string_view list) {
     taken += (taken.empty() ? "" : " and ") + name + " " + significant(value);
   }
   if (at.empty()) return "--at gives no covariate values: NAME=NUMBER, such as age=40";
-  for (const auto& [name, value] : at)
-    for (const CovariateEffect& e : r->effects)
-      if (e.covariate == name && r->values.mean[e.factor])
-        *r->values.mean[e.factor] += e.value * value;
+  auto take = [&](Estimates* values, const std::vector<CovariateEffect>& effects) {
+    for (const auto& [name, value] : at)
+      for (const CovariateEffect& e : effects)
+        if (e.covariate == name && values->mean[e.factor])
+          *values->mean[e.factor] += e.value * value;
+  };
+  take(&r->values, r->effects);
+  for (GroupResults& g : r->groups) take(&g.values, g.effects);
   for (std::string& note : r->notes)
     if (note == kCovariatesNote)
       note =

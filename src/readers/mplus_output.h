@@ -22,6 +22,13 @@ struct CovariateEffect {
   double value;
 };
 
+/// One group's values, where the output has groups.
+struct GroupResults {
+  std::string name;  // as Mplus prints it, in upper case
+  Estimates values;
+  std::vector<CovariateEffect> effects;
+};
+
 struct MplusResults {
   Model model;  // the kind, the stems, the change kinds and the couplings its results show
   Estimates values;
@@ -32,6 +39,8 @@ struct MplusResults {
   std::vector<std::string> printed;  // those values as the output prints them
   std::vector<std::string> notes;    // what the reader of the dynamics should know
   std::string error;                 // why the output is refused; empty when it is read
+  /// Each group's values where the output has groups, the first's also above; empty without.
+  std::vector<GroupResults> groups;
 };
 
 /// Reads an output a block at a time, keeping only the rows the dynamics need (at most a few per
@@ -66,21 +75,28 @@ class OutputReader {
   std::int64_t line_ = 0;
   char block_ = 0;  // 'b' BY, 'o' ON, 'w' WITH, 'm' means, 'v' variances; 0 for one not needed
   bool conditional_block_ = false;  // the block is of intercepts or residual variances
-  bool conditional_ = false;        // a factor's value was read from one
   std::string of_;                  // the block's variable, for BY, ON and WITH, in lower case
   std::string shown_;               // and as printed
   std::string partial_;
-  std::vector<std::string> stems_;  // the variables' stems, from their initial levels' loadings
-  // A level's stem ("ly") and its last occasion, for a few stems.
-  std::vector<std::pair<std::string, std::int64_t>> levels_;
-  std::vector<std::pair<std::string, Printed>> values_;  // by key: mean-y0, cov-y0-sy, ...
-  /// The proportional changes and couplings by occasion: [variable][0 its own level, 1 the
-  /// other's, 2 the other's change at the occasion before][occasion - 1, of the level or of
-  /// the change before].
-  std::vector<Printed> changes_[2][3];
-  /// The covariates' effects, by factor (0 y0, 1 sy, 2 x0, 3 sx): the covariate and its value.
-  std::vector<std::pair<std::size_t, std::pair<std::string, Printed>>> effects_;
-  std::string groups_;  // a line that shows several groups or classes
+  /// What the results of one group (or of a model without groups) give.
+  struct Part {
+    std::string group;               // its name; empty without groups
+    std::vector<std::string> stems;  // the variables' stems, from their initial levels' loadings
+    // A level's stem ("ly") and its last occasion, for a few stems.
+    std::vector<std::pair<std::string, std::int64_t>> levels;
+    std::vector<std::pair<std::string, Printed>> values;  // by key: mean-y0, cov-y0-sy, ...
+    /// The proportional changes and couplings by occasion: [variable][0 its own level, 1 the
+    /// other's, 2 the other's change at the occasion before][occasion - 1, of the level or of
+    /// the change before].
+    std::vector<Printed> changes[2][3];
+    /// The covariates' effects, by factor (0 y0, 1 sy, 2 x0, 3 sx): the covariate and its value.
+    std::vector<std::pair<std::size_t, std::pair<std::string, Printed>>> effects;
+    bool conditional = false;  // a factor's value was read from intercepts or residual variances
+  };
+  Part part_;
+  std::vector<Part> parts_;  // the groups read before the one being read
+  MplusResults results();    // of the part being read
+  std::string classes_;      // a line that shows latent classes
   std::string error_;
 };
 

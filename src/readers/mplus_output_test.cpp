@@ -149,6 +149,48 @@ TEST(MplusOutput, ReadsTheModelAndItsValuesFromModelResults) {
   }
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+// An output with groups: each group's MODEL RESULTS after its "Group" line.
+struct Part {
+  const char* name;
+  Model model;
+  Estimates values;
+};
+std::string grouped(const std::vector<Part>& parts) {
+  std::string out;
+  for (const Part& p : parts) {
+    const std::string whole = output(p.model, p.values, 4);
+    const std::size_t begin = whole.find("P-Value\n") + 8, end = whole.find("\n\nSTANDARDIZED");
+    if (out.empty()) out = whole.substr(0, begin);
+    out += "\nGroup " + std::string(p.name) + "\n" + whole.substr(begin, end - begin);
+  }
+  return out + "\n\nSTANDARDIZED MODEL RESULTS\n";
+}
+
+// Each group's values are read as a model's own: the first's are the model's.
+TEST(MplusOutput, ReadsEachGroupsValues) {
+  const Model m(ModelKind::Bivariate);
+  Estimates boys = values();
+  boys.beta = {-0.1, -0.4};
+  boys.mean[kY0] = 12.5;
+  const MplusResults r = read_mplus_output(grouped({{"GIRLS", m, values()}, {"BOYS", m, boys}}));
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.groups.size(), 2u);
+  EXPECT_EQ(r.groups[0].name, "GIRLS");
+  EXPECT_EQ(r.groups[1].name, "BOYS");
+  EXPECT_EQ(r.occasions, 4);
+  EXPECT_EQ(r.values.beta, values().beta);
+  EXPECT_EQ(r.groups[0].values.beta, values().beta);
+  EXPECT_EQ(r.groups[1].values.beta, boys.beta);
+  EXPECT_EQ(r.groups[1].values.mean[kY0], 12.5);
+  EXPECT_EQ(r.groups[1].values.cov, values().cov);
+}
+
 TEST(MplusOutput, RefusesWhatIsNotOneModelsWholeResults) {
   const Model m;
   const std::string whole = output(m, values(), 4);
@@ -157,9 +199,12 @@ TEST(MplusOutput, RefusesWhatIsNotOneModelsWholeResults) {
   } cases[] = {
       {"cut short", whole.substr(0, whole.find(" Variances")),
        "it ends inside its MODEL RESULTS section: the output is cut short"},
-      {"two groups", output(m, values(), 4, true),
-       "its results have several groups or classes (Group MALE ...): the dynamics are of one "
-       "model"},
+      {"latent classes", replaced(output(m, values(), 4, true), "Group MALE", "Latent Class 1"),
+       "its results have latent classes (Latent Class ...): the dynamics are of one model, or of "
+       "groups"},
+      {"groups of two models",
+       grouped({{"GIRLS", m, values()}, {"BOYS", Model(ModelKind::Bivariate), values()}}),
+       "group BOYS has a model other than group GIRLS's: the dynamics of groups are of one model"},
       {"no results", "Mplus VERSION 8.10\n*** ERROR in MODEL command\n",
        "it has no MODEL RESULTS section: Mplus gives one when the model is estimated"},
       {"another model",
@@ -180,12 +225,6 @@ TEST(MplusOutput, RefusesWhatIsNotOneModelsWholeResults) {
        "wrote"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_mplus_output(c.text).error, c.error) << c.what;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return text.replace(at, from.size(), to);
 }
 
 // A value the dynamics use that can't be read refuses the output with its line and row, never
