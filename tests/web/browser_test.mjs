@@ -516,6 +516,23 @@ let startRatio = '';
   check('the times write the console\'s script with phantom levels',
         Buffer.compare(timed.bytes, timedWant.text) === 0, timed.bytes.toString().slice(0, 200));
   await page.getByLabel('Times of the occasions').fill('');
+
+  // Groups: the column that holds the codes, the groups' names, what is held equal; the script
+  // is the console's with the same options.
+  const groupFields = [['Columns of the data file', 'sex anx1 anx2 anx3 anx4 dep1 dep2 dep3 dep4'],
+                       ['Group column', 'sex'], ['Group codes and names', '1=girls 2=boys'],
+                       ['Held equal across groups', 'change']];
+  for (const [label, value] of groupFields) await page.getByLabel(label).fill(value);
+  await previewOf(page, 'GROUPING IS sex (1=girls 2=boys);');
+  const grouped = await download(page);
+  const groupedWant = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
+      '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y',
+      '--columns=sex anx1 anx2 anx3 anx4 dep1 dep2 dep3 dep4', '--groups=sex',
+      '--group-codes=1=girls 2=boys', '--equal=change']);
+  check('the groups write the console\'s script with a section a group',
+        Buffer.compare(grouped.bytes, groupedWant.text) === 0 &&
+        grouped.bytes.toString().includes('MODEL boys:'), grouped.bytes.toString().slice(-300));
+  for (const [label] of groupFields) await page.getByLabel(label).fill('');
   for (const [label, usual] of [['Name of the first variable', 'y'],
                                 ['Name of the second variable (bivariate)', 'x']]) {
     await page.getByLabel(label).fill(usual);
