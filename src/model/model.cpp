@@ -102,6 +102,20 @@ const char* residuals_word(Residuals residuals) {
 }
 
 namespace {
+const char* const kInvarianceWords[] = {"strong", "weak"};
+}  // namespace
+
+std::optional<Invariance> invariance_argument(std::string_view word) {
+  for (int k = 0; k < 2; ++k)
+    if (word == kInvarianceWords[k]) return static_cast<Invariance>(k);
+  return std::nullopt;
+}
+
+const char* invariance_word(Invariance invariance) {
+  return kInvarianceWords[static_cast<int>(invariance)];
+}
+
+namespace {
 
 std::string digits(std::int64_t n) {
   return std::to_string(n);
@@ -184,17 +198,33 @@ std::string column_name_problem(std::string_view name) {
   return "";
 }
 
-// Counts reach 2^31: the observed variables are worked out one at a time, never listed.
-std::int64_t observed_count(const Model& model, std::int64_t occasions) {
-  return model.kind == ModelKind::Bivariate ? 2 * occasions : occasions;
+std::string indicator_letter(const Model& model, int indicator) {
+  return model.indicators > 1 ? std::string(1, static_cast<char>('a' + indicator)) : "";
 }
 
+// Counts reach 2^31: the observed variables are worked out one at a time, never listed.
+std::int64_t observed_count(const Model& model, std::int64_t occasions) {
+  return (model.kind == ModelKind::Bivariate ? 2 * occasions : occasions) * model.indicators;
+}
+
+// Each variable's in order of occasion, an occasion's indicators together: y1a y1b y2a y2b.
 std::string observed_name(const Model& model, std::int64_t place, std::int64_t occasions) {
-  return place < occasions ? model.y_name + digits(place + 1)
-                           : model.x_name + digits(place - occasions + 1);
+  const std::int64_t k = model.indicators, each = occasions * k;
+  const std::string& stem = place < each ? model.y_name : model.x_name;
+  const std::int64_t at = place < each ? place : place - each;
+  return stem + digits(at / k + 1) + indicator_letter(model, static_cast<int>(at % k));
 }
 
 std::string observed_match(const Model& model, std::string_view name, std::int64_t occasions) {
+  // An indicator's letter after the occasion, where there are several.
+  std::string letter;
+  if (model.indicators > 1) {
+    if (name.empty()) return "";
+    const char c = lower(name.back());
+    if (c < 'a' || c >= 'a' + model.indicators) return "";
+    letter = std::string(1, c);
+    name.remove_suffix(1);
+  }
   std::size_t stem = name.size();
   while (stem > 0 && is_digit(name[stem - 1])) --stem;
   const std::string_view number = name.substr(stem);
@@ -204,7 +234,7 @@ std::string observed_match(const Model& model, std::string_view name, std::int64
   if (occasion > occasions) return "";
   for (const std::string* s : {&model.y_name, &model.x_name}) {
     if (s == &model.x_name && model.kind == ModelKind::Univariate) break;
-    if (same_name(name.substr(0, stem), *s)) return *s + digits(occasion);
+    if (same_name(name.substr(0, stem), *s)) return *s + digits(occasion) + letter;
   }
   return "";
 }

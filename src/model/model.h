@@ -29,6 +29,13 @@ enum class Coupling { Both, YToX, XToY, None };
 /// each.
 enum class Residuals { Equal, Free };
 
+/// How several indicators of a level are held over time: their loadings and intercepts (strong)
+/// or their loadings only (weak).
+enum class Invariance { Strong, Weak };
+
+/// The most indicators a level may have: an occasion's names then still fit a line of Mplus.
+constexpr int kMostIndicators = 9;
+
 /// The names of one variable's statements, all made from its stem: y1, ly1, dy1, y0 and sy.
 struct VariableNames {
   explicit VariableNames(std::string_view stem);
@@ -47,6 +54,10 @@ struct Model {
   /// Which variable's change predicts the other's change at the next occasion (dx2 ON dy1).
   Coupling change_coupling = Coupling::None;
   Residuals residuals = Residuals::Equal;
+  /// The measured variables of each variable at each occasion, the indicators of its level:
+  /// y1a y1b y1c where there are more than one, y1 where there is one.
+  int indicators = 1;
+  Invariance invariance = Invariance::Strong;
   /// Starting values by equality label, as typed.
   std::map<int, std::string> starts;
   /// Starting values given by a label's name (beta_y, coupling-y-to-x), which the model's kind
@@ -94,6 +105,10 @@ struct Model {
   bool differences(bool x) const { return slope(x) || proportional(x) || coupled_into(x); }
 };
 
+/// What follows an observed variable's stem and occasion: its indicator's letter (from 0, a),
+/// where the levels have several; nothing where they have one.
+std::string indicator_letter(const Model& model, int indicator);
+
 /// The most units of time the last occasion may lie from the first.
 constexpr std::int64_t kLatestTime = 999;
 /// How many latent levels each variable has: one at every unit of time, from the first
@@ -126,6 +141,8 @@ std::optional<Residuals> residuals_argument(std::string_view word);
 const char* change_word(Change change);
 const char* coupling_word(Coupling coupling);
 const char* residuals_word(Residuals residuals);
+std::optional<Invariance> invariance_argument(std::string_view word);
+const char* invariance_word(Invariance invariance);
 
 /// Whether a text is a decimal number as starting values and missing-value codes are written:
 /// a sign, digits, a point.

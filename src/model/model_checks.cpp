@@ -201,7 +201,7 @@ std::vector<std::string> occasions_warnings(const Model& model, std::int32_t occ
     // Only a few occasions are ever too few, so the count of moments stays small. Taken given
     // the covariates, the data hold the means of the measured variables at each covariate's
     // values (an intercept and a slope on each covariate) and their covariances.
-    const std::int64_t variables = bivariate ? 2 * std::int64_t{occasions} : occasions;
+    const std::int64_t variables = observed_count(model, occasions);
     const auto covariates = static_cast<std::int64_t>(model.covariates.size());
     const std::int64_t moments = variables * (1 + covariates) + variables * (variables + 1) / 2;
     const std::string why = free_parameters(model, occasions) > moments

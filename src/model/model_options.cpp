@@ -39,6 +39,22 @@ std::string set_residuals(Model* m, std::string_view, std::string_view value) {
   return "";
 }
 
+std::string set_indicators(Model* m, std::string_view, std::string_view value) {
+  const bool one_digit = value.size() == 1 && value[0] >= '1' && value[0] <= '9';
+  if (!one_digit)
+    return "the indicators '" + std::string(value) + "' are not a count from 1 to " +
+           std::to_string(kMostIndicators);
+  m->indicators = value[0] - '0';
+  return "";
+}
+
+std::string set_invariance(Model* m, std::string_view, std::string_view value) {
+  const std::optional<Invariance> invariance = invariance_argument(value);
+  if (!invariance) return "unknown invariance '" + std::string(value) + "': strong or weak";
+  m->invariance = *invariance;
+  return "";
+}
+
 std::string set_start(Model* m, std::string_view, std::string_view value) {
   return add_start(m, value);
 }
@@ -292,6 +308,35 @@ const std::vector<ModelOption>& model_options() {
        list("residuals", "Residual variances",
             {{residuals_word(Residuals::Equal), "Equal over the occasions"},
              {residuals_word(Residuals::Free), "Free at each occasion"}})},
+      {"indicators",
+       "K",
+       {"K measured variables per occasion and variable (1 to 9), the",
+        "indicators of its level: y1a y1b y1c for --indicators=3"},
+       false,
+       false,
+       set_indicators,
+       nullptr,
+       list("indicators", "Indicators of each level",
+            {{"1", "One measured variable an occasion"},
+             {"2", "2 indicators (y1a y1b)"},
+             {"3", "3 indicators (y1a y1b y1c)"},
+             {"4", "4 indicators"},
+             {"5", "5 indicators"},
+             {"6", "6 indicators"},
+             {"7", "7 indicators"},
+             {"8", "8 indicators"},
+             {"9", "9 indicators"}})},
+      {"invariance",
+       "KIND",
+       {"with indicators: strong (default), loadings and intercepts",
+        "equal over time; weak, loadings only"},
+       false,
+       false,
+       set_invariance,
+       nullptr,
+       list("invariance", "Invariance of the indicators over time",
+            {{invariance_word(Invariance::Strong), "Strong: loadings and intercepts equal"},
+             {invariance_word(Invariance::Weak), "Weak: loadings equal"}})},
       {"times",
        "LIST",
        {"the occasions' times in whole units, the first 0 (\"0 1 2 4 6\"):",

@@ -19,9 +19,19 @@ bool is_factor(Role role) {
 // The paths of one free value: a proportional change or coupling at every occasion that has a
 // difference score (a change coupling from the second), a residual at its occasion or at all, a
 // mean or (co)variance of factors.
-void add_free_paths(std::vector<Path>* paths, const Parameter& p, int free, std::int64_t occasion,
-                    std::int64_t n, std::int64_t levels) {
-  if (p.kind == ParameterKind::Regression) {
+void add_free_paths(std::vector<Path>* paths, const Model& m, const Parameter& p, int free,
+                    std::int64_t occasion, std::int64_t n, std::int64_t levels) {
+  if (p.kind == ParameterKind::Loading) {
+    // An indicator on its level at every occasion.
+    for (std::int64_t i = 1; i <= n; ++i)
+      paths->push_back(
+          {Path::kRegression, p.to, {Role::Level, p.to.variable}, i, level_of(m, i), 0, free});
+  } else if (p.kind == ParameterKind::Mean && p.to.role == Role::Observed) {
+    // An indicator's intercept, at its occasion or at all.
+    for (std::int64_t i = 1; i <= n; ++i)
+      if (occasion == 0 || occasion == i)
+        paths->push_back({Path::kMean, p.to, p.to, i, i, 0, free});
+  } else if (p.kind == ParameterKind::Regression) {
     // A change predicts the other's at the next level, a level the change at its own.
     const std::int64_t lag = p.from.role == Role::Difference ? 1 : 0;
     for (std::int64_t i = 1; i + lag < levels; ++i)
@@ -52,12 +62,13 @@ Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
     for (std::int64_t i = 1; table[r].each_occasion && i <= n; ++i) add(r, i);
   }
   const bool bivariate = m.kind == ModelKind::Bivariate;
-  measured = bivariate ? 2 * n : n;
+  measured = (bivariate ? 2 * n : n) * m.indicators;
   const std::int64_t levels = level_count(m, n);
   for (Variable v : {Variable::Y, Variable::X}) {
     if (v == Variable::X && !bivariate) break;
     const bool x = v == Variable::X;
     const Term observed{Role::Observed, v}, level{Role::Level, v}, difference{Role::Difference, v};
+    // The first indicator's loading is 1; the others' are free parameters.
     for (std::int64_t i = 1; i <= n; ++i)
       paths.push_back(fixed_path(observed, i, level, level_of(m, i)));
     for (std::int64_t k = 2; k <= levels; ++k) paths.push_back(fixed_path(level, k, level, k - 1));
@@ -70,12 +81,13 @@ Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
     paths.push_back(fixed_path(level, 1, {Role::Initial, v}, 0));
   }
   for (std::size_t k = 0; k < rows.size(); ++k)
-    add_free_paths(&paths, table[rows[k]], static_cast<int>(k), occasions[k], n, levels);
+    add_free_paths(&paths, m, table[rows[k]], static_cast<int>(k), occasions[k], n, levels);
   // Each variable's place: the measured ones first, in order (the first paths name them), then
   // each latent one as a path first names it.
-  std::map<std::tuple<Role, Variable, std::int64_t>, std::int64_t> index;
+  std::map<std::tuple<Role, Variable, int, std::int64_t>, std::int64_t> index;
   auto at = [&](Term t, std::int64_t i) {
-    return index.emplace(std::make_tuple(t.role, t.variable, i), index.size()).first->second;
+    return index.emplace(std::make_tuple(t.role, t.variable, t.indicator, i), index.size())
+        .first->second;
   };
   for (const Path& p : paths)
     if (p.to.role == Role::Observed) at(p.to, p.to_occasion);
@@ -131,6 +143,9 @@ std::vector<double> typical_values(const Structure& s) {
         break;
       case ParameterKind::Covariance:
         values.push_back(0.1 + 0.2 * u);
+        break;
+      case ParameterKind::Loading:
+        values.push_back(0.8 + 0.4 * u);
         break;
       default:
         values.push_back(p.labelled == Labelled::BetaY || p.labelled == Labelled::BetaX

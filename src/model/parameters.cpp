@@ -35,9 +35,21 @@ std::string factor_key(Term t) {
 // x, 3 and 4 the couplings from y to x and from x to y, then the residuals, then the
 // change-to-change couplings, which came later and so keep the others' numbers. The univariate
 // model has y's proportional change and its residual variance, 1 and 2.
-int label_number(const Model& m, Labelled l) {
-  if (m.kind == ModelKind::Univariate) return l == Labelled::BetaY ? 1 : 2;
-  return static_cast<int>(l) + 1;
+int label_number(const Model& m, Labelled l, int indicator) {
+  const bool residual = l == Labelled::ResidualY || l == Labelled::ResidualX;
+  const bool loading = l == Labelled::LoadingY || l == Labelled::LoadingX;
+  const bool intercept = l == Labelled::InterceptY || l == Labelled::InterceptX;
+  const int last = m.kind == ModelKind::Univariate ? 2 : 9;
+  if (!loading && !intercept && !(residual && indicator > 0)) {
+    if (m.kind == ModelKind::Univariate) return l == Labelled::BetaY ? 1 : 2;
+    return static_cast<int>(l) + 1;
+  }
+  // Past the model's own: each variable's loadings, intercepts and residual variances of the
+  // indicators past the first, y's then x's.
+  const int past = m.indicators - 1;
+  const bool x = l == Labelled::LoadingX || l == Labelled::InterceptX || l == Labelled::ResidualX;
+  const int part = loading ? 0 : intercept ? 1 : 2;
+  return last + (x ? 3 * past : 0) + part * past + indicator;
 }
 
 namespace {
@@ -47,13 +59,16 @@ Parameter row(ParameterKind kind, Term to, Term from, int label, Labelled labell
   return {kind, to, from, label, labelled, "", "", "", "", "", "", true, false};
 }
 
-Parameter labelled_row(const Model& m, Labelled l) {
+Parameter labelled_row(const Model& m, Labelled l, int indicator = 0) {
   const bool x = l == Labelled::BetaX || l == Labelled::CouplingYToX || l == Labelled::ResidualX ||
-                 l == Labelled::ChangeYToX;
+                 l == Labelled::ChangeYToX || l == Labelled::LoadingX || l == Labelled::InterceptX;
   const Variable own = x ? Variable::X : Variable::Y, other = x ? Variable::Y : Variable::X;
   const std::string &a = stem(m, own), &b = stem(m, other);
   Parameter p = row(ParameterKind::Regression, {Role::Difference, own}, {Role::Level, own},
-                    label_number(m, l), l);
+                    label_number(m, l, indicator), l);
+  // An indicator past the first: y's indicator b, its names ending in yb.
+  const std::string mark = indicator_letter(m, indicator), of = a + mark;
+  const std::string whose = "indicator " + mark + " of " + a;
   switch (l) {
     case Labelled::BetaY:
     case Labelled::BetaX:
@@ -82,11 +97,29 @@ Parameter labelled_row(const Model& m, Labelled l) {
     case Labelled::ResidualY:
     case Labelled::ResidualX:
       p.kind = ParameterKind::Variance;
-      p.to = p.from = {Role::Observed, own};
+      p.to = p.from = {Role::Observed, own, 0, indicator};
       p.each_occasion = m.residuals == Residuals::Free;
-      p.r_name = "resvar_" + a;
-      p.symbol = "σ²" + a;
-      p.meaning = "the residual variance of " + a;
+      p.r_name = "resvar_" + (indicator > 0 ? of : a);
+      p.symbol = "σ²" + (indicator > 0 ? of : a);
+      p.meaning = "the residual variance of " + (indicator > 0 ? whose : a);
+      break;
+    case Labelled::LoadingY:
+    case Labelled::LoadingX:
+      p.kind = ParameterKind::Loading;
+      p.to = {Role::Observed, own, 0, indicator};
+      p.r_name = "loading_" + of;
+      p.symbol = "λ" + of;
+      p.meaning = "the loading of " + whose;
+      break;
+    case Labelled::InterceptY:
+    case Labelled::InterceptX:
+      // Strong invariance holds them equal over time; weak frees them at each occasion.
+      p.kind = ParameterKind::Mean;
+      p.to = p.from = {Role::Observed, own, 0, indicator};
+      p.each_occasion = m.invariance == Invariance::Weak;
+      p.r_name = "intercept_" + of;
+      p.symbol = "ν" + of;
+      p.meaning = "the intercept of " + whose;
       break;
     case Labelled::ResidualCov:
       p.kind = ParameterKind::Covariance;
@@ -157,8 +190,16 @@ bool has(const Model& m, Labelled l) {
     case Labelled::ChangeXToY:
       return m.change_coupled_into(false);
     case Labelled::ResidualX:
-    case Labelled::ResidualCov:
       return bivariate;
+    case Labelled::ResidualCov:
+      // Several indicators don't covary across the variables: their levels carry the relation.
+      return bivariate && m.indicators == 1;
+    case Labelled::LoadingY:
+    case Labelled::InterceptY:
+      return m.indicators > 1;
+    case Labelled::LoadingX:
+    case Labelled::InterceptX:
+      return bivariate && m.indicators > 1;
     default:
       return true;
   }
@@ -219,6 +260,14 @@ std::vector<Parameter> parameters(const Model& m) {
     for (Term f : {y0, sy, x0, sx})
       if (has_factor(m, f)) add(covariate_row(m, f, {Role::Covariate, Variable::Y, c}));
   for (Labelled l : {Labelled::ResidualY, Labelled::ResidualX, Labelled::ResidualCov}) labelled(l);
+  // The indicators past the first of each variable: loadings, intercepts, residual variances.
+  for (const auto& [loading, intercept, residual] :
+       {std::tuple{Labelled::LoadingY, Labelled::InterceptY, Labelled::ResidualY},
+        std::tuple{Labelled::LoadingX, Labelled::InterceptX, Labelled::ResidualX}}) {
+    if (!has(m, loading)) continue;
+    for (Labelled l : {loading, intercept, residual})
+      for (int k = 1; k < m.indicators; ++k) add(labelled_row(m, l, k));
+  }
   return table;
 }
 

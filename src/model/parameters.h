@@ -18,7 +18,7 @@ namespace ldsgen {
 enum class Variable { Y = 0, X = 1 };
 
 /// What a parameter is in the model's equations.
-enum class ParameterKind { Regression, Mean, Variance, Covariance };
+enum class ParameterKind { Regression, Mean, Variance, Covariance, Loading };
 
 /// The variables of one measure: the observed one at each occasion, its latent level and
 /// difference score, its initial level and its slope; and a covariate, a column of the data file
@@ -31,6 +31,8 @@ struct Term {
   Role role;
   Variable variable;
   std::size_t covariate = 0;
+  /// An observed variable's indicator, from 0 (a), where the levels have several.
+  int indicator = 0;
 };
 
 /// The parameters held equal over the occasions by one label each; the numbers scripts carry
@@ -45,6 +47,10 @@ enum class Labelled {
   ResidualCov,   // y WITH x at each occasion
   ChangeYToX,    // dx2 ON dy1: y's change drives x's change at the next occasion
   ChangeXToY,    // dy2 ON dx1
+  LoadingY,      // ly1 BY y1b: an indicator's loading, past the first, the same at every occasion
+  LoadingX,      //
+  InterceptY,    // [y1b]: an indicator's intercept, past the first
+  InterceptX,    //
 };
 
 /// The couplings in the order the scripts write them: the levels' on the changes, then the
@@ -54,7 +60,8 @@ constexpr Labelled kCouplings[] = {Labelled::CouplingYToX, Labelled::CouplingXTo
 
 struct Parameter {
   ParameterKind kind;
-  /// Regression: `to` on `from`; (co)variance: `to` with `from`; mean: `to` alone.
+  /// Regression: `to` on `from`; (co)variance: `to` with `from`; mean: `to` alone; loading: `to`
+  /// (an indicator) on `from` (its level).
   Term to, from;
   /// The equality label of a parameter held equal over the occasions; 0 for an initial level's
   /// or slope's mean, variance or covariance.
@@ -97,8 +104,9 @@ const Parameter& parameter(const std::vector<Parameter>& table, Labelled which);
 const Parameter& parameter(std::vector<Parameter>&& table, Labelled which) = delete;
 /// Whether the model has that labelled parameter.
 bool has(const Model& model, Labelled which);
-/// The number of a labelled parameter's label in this model.
-int label_number(const Model& model, Labelled which);
+/// The number of a labelled parameter's label in this model (of its indicator, from 0, for an
+/// indicator's loading, intercept or residual variance).
+int label_number(const Model& model, Labelled which, int indicator = 0);
 /// The initial levels' and slopes' rows of one kind (Mean or Variance) in the order the scripts
 /// list them: the initial levels, then the slopes (y0 x0 sy sx).
 std::vector<const Parameter*> factor_rows(const std::vector<Parameter>& table, ParameterKind kind);

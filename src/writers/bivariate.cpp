@@ -50,6 +50,11 @@ void write_bivariate_body(ScriptWriter& w, const Model& model, std::int64_t occa
   write_final_covariances(w, model, levels);
   write_factor_moments(w, model);
   w.line(residuals_comment(model));
+  if (model.indicators > 1) {
+    // Indicators of different variables don't covary: the levels carry the relation.
+    write_indicator_residuals(w, model, false, n);
+    return write_indicator_residuals(w, model, true, n);
+  }
   const std::vector<Parameter> table = parameters(model);
   const Parameter &y_residual = parameter(table, Labelled::ResidualY),
                   &x_residual = parameter(table, Labelled::ResidualX),

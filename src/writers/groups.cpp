@@ -15,16 +15,60 @@ void write_grouping(ScriptWriter& w, const Model& model) {
 
 namespace {
 
+// Calls line(i) for i = first ... last: as for_each_line does where the lines differ only in
+// their occasion numbers, else one by one.
+template <typename Line>
+void each(ScriptWriter& w, std::int64_t first, std::int64_t last, bool one_by_one, Line line) {
+  if (one_by_one) return for_each_one(w, first, last, line);
+  for_each_line(w, first, last, line);
+}
+
+// The statements of a labelled row with a label of a group's, or with one for each occasion
+// from `label` on (a row free at each occasion held equal across the groups), its starting value
+// before the label.
+void restate(ScriptWriter& w, const Model& m, const Parameter& p, std::int64_t occasions,
+             std::int64_t label, bool per_occasion) {
+  const VariableNames to(p.to.variable == Variable::X ? m.x_name : m.y_name);
+  const VariableNames from(p.from.variable == Variable::X ? m.x_name : m.y_name);
+  const Name letter(indicator_letter(m, p.to.indicator)), star(p.start.empty() ? "" : "*"),
+      start(p.start), y(to.stem), ly(to.level), dy(to.difference);
+  auto end = [&](const Index& i) {
+    return Name(" (" + std::to_string(per_occasion ? label + i.value() - 1 : label) + ");");
+  };
+  const std::int64_t levels = level_count(m, occasions);
+  // Labels an occasion grow in digits apart from the occasions', and loadings go to levels that
+  // are not the occasions' where the occasions are unequally spaced.
+  const bool one = per_occasion || (!m.times.empty() && p.kind == ParameterKind::Loading);
+  switch (p.kind) {
+    case ParameterKind::Regression:
+      if (p.from.role == Role::Level) {
+        const Name lx(from.level);
+        return each(w, 1, levels - 1, one,
+                    [&](const Index& i) { w.line(dy, i, " on ", lx, i, star, start, end(i)); });
+      }
+      return each(w, 1, levels - 2, one, [&](const Index& i) {
+        w.line(dy, i + 1, " on ", Name(from.difference), i, star, start, end(i));
+      });
+    case ParameterKind::Variance:
+      return each(w, 1, occasions, one,
+                  [&](const Index& i) { w.line(y, i, letter, star, start, end(i)); });
+    case ParameterKind::Covariance:
+      return each(w, 1, occasions, one, [&](const Index& i) {
+        w.line(y, i, " with ", Name(from.stem), i, star, start, end(i));
+      });
+    case ParameterKind::Loading:
+      return each(w, 1, occasions, one, [&](const Index& i) {
+        w.line(ly, Index(level_of(m, i.value())), " by ", y, i, letter, star, start, end(i));
+      });
+    case ParameterKind::Mean:
+      return each(w, 1, occasions, one,
+                  [&](const Index& i) { w.line("[", y, i, letter, star, start, "]", end(i)); });
+  }
+}
+
 // A statement's label and what follows it; its starting value, if any, goes before.
 std::string ending(const Parameter& p, std::int64_t label) {
   return (p.start.empty() ? "" : "*" + p.start) + " (" + std::to_string(label) + ");";
-}
-
-// One statement of a row, a_i ON/WITH b_j or a variance a_i alone, ended by `end`.
-void statement(ScriptWriter& w, const Parameter& p, std::string_view a, const Index& i,
-               std::string_view b, const Index& j, const Name& end) {
-  if (p.kind == ParameterKind::Variance) return w.line(a, i, end);
-  w.line(a, i, p.kind == ParameterKind::Regression ? " on " : " with ", b, j, end);
 }
 
 // Where the labels of a group model go: the model's own, 1 to 9, on the rows the whole model
@@ -64,19 +108,11 @@ void write_group_sections(ScriptWriter& w, const Model& m, std::int64_t occasion
       if (held_equal(m, p) && !p.each_occasion) continue;  // the whole model's label holds
       if (p.each_occasion) {
         w.line("!Equal across the groups at each occasion: ", std::string_view(p.meaning));
-        // Residuals alone are free at each occasion. Their labels grow in digits apart from the
-        // occasions', so the lines are written one by one.
-        const std::string a = term_name(m, p.to), b = term_name(m, p.from);
-        for_each_one(w, 1, occasions, [&](const Index& i) {
-          statement(w, p, a, i, b, i, Name(ending(p, l.shared[r] + i.value() - 1)));
-        });
+        restate(w, m, p, occasions, l.shared[r], true);
         continue;
       }
       w.line("!Free in ", name, ": ", std::string_view(p.meaning));
-      const Name end(ending(p, number * l.group_step + p.label));
-      for_each_statement(w, m, p, occasions, [&](auto a, const Index& i, auto b, const Index& j) {
-        statement(w, p, a, i, b, j, end);
-      });
+      restate(w, m, p, occasions, number * l.group_step + p.label, false);
     }
     // The initial levels' and slopes' means and variances, free in every group where they are
     // not held equal; the covariances and the covariates' effects are free in each group unless
@@ -109,6 +145,7 @@ void write_group_sections(ScriptWriter& w, const Model& m, std::int64_t occasion
           w.line(std::string_view(a), " WITH ", std::string_view(b), std::string_view(end));
           break;
         case ParameterKind::Regression:
+        case ParameterKind::Loading:  // loadings have labels of their own: never here
           w.line(std::string_view(a), " ON ", std::string_view(b), std::string_view(end));
           break;
       }

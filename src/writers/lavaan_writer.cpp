@@ -110,7 +110,15 @@ void write_columns(ScriptWriter& w, const Model& model, std::int64_t n) {
     width += (width == 0 ? 2 : 1) + size;
   };
   auto names = [&](std::string_view stem, bool last_variable) {
-    for_each_occasion(w, 1, n, [&](Index i) { entry(last_variable && i.value() == n, stem, i); });
+    if (model.indicators == 1)
+      return for_each_occasion(w, 1, n,
+                               [&](Index i) { entry(last_variable && i.value() == n, stem, i); });
+    // An occasion's indicators together: y1a, y1b, ...
+    for_each_occasion(w, 1, n, [&](Index i) {
+      for (int k = 0; k < model.indicators; ++k)
+        entry(last_variable && i.value() == n && k + 1 == model.indicators, stem, i,
+              indicator_letter(model, k));
+    });
   };
   w.line("columns <- c(");
   if (!model.columns.empty()) {
@@ -198,24 +206,84 @@ void write_labelled(ScriptWriter& w, std::string_view lhs, const Index& i, std::
   }
 }
 
+// The same for terms named in full: ly1 =~ loading_yb*y1b.
+void write_labelled(ScriptWriter& w, std::string_view lhs, std::string_view op,
+                    std::string_view label, std::string_view start, std::string_view rhs) {
+  if (start.empty()) {
+    w.line(lhs, op, label, "*", rhs);
+  } else {
+    w.line(lhs, op, label, "*", rhs, " + start(", start, ")*", rhs);
+  }
+}
+
+// The rows of one variable's indicators past the first of one kind, in order.
+std::vector<Parameter> indicator_rows(const Model& m, Labelled which) {
+  std::vector<Parameter> rows;
+  for (Parameter& p : parameters(m))
+    if (p.labelled == which && p.label != 0 && p.to.indicator > 0) rows.push_back(std::move(p));
+  return rows;
+}
+
+// Several indicators of each level: the first's loading 1, the others' free and held equal over
+// time.
+void write_indicators(ScriptWriter& w, const Model& m, bool x, std::int64_t n) {
+  const VariableNames v(x ? m.x_name : m.y_name);
+  const std::vector<Parameter> loadings =
+      indicator_rows(m, x ? Labelled::LoadingX : Labelled::LoadingY);
+  const std::string a = indicator_letter(m, 0);
+  for_each_one(w, 1, n, [&](const Index& i) {
+    const std::string level = v.level + std::to_string(level_of(m, i.value()));
+    w.line(level, " =~ 1*", v.stem, i, a);
+    for (const Parameter& p : loadings) {
+      const std::string name =
+          v.stem + std::to_string(i.value()) + indicator_letter(m, p.to.indicator);
+      write_labelled(w, level, " =~ ", r_label(m, p), p.start, name);
+    }
+  });
+}
+
+// The intercepts of the indicators past the first: equal over time (strong invariance), or free
+// at each occasion (weak), each with a label of its own.
+void write_intercepts(ScriptWriter& w, const Model& m, bool x, std::int64_t n) {
+  w.line(m.invariance == Invariance::Strong
+             ? "# Intercepts of the other indicators, equal over time"
+             : "# Intercepts of the other indicators, free at each occasion");
+  const std::string stem = x ? m.x_name : m.y_name;
+  for (const Parameter& p : indicator_rows(m, x ? Labelled::InterceptX : Labelled::InterceptY)) {
+    for_each_one(w, 1, n, [&](const Index& i) {
+      const std::string label = r_label(m, p, p.each_occasion ? std::to_string(i.value()) : "");
+      const std::string name =
+          stem + std::to_string(i.value()) + indicator_letter(m, p.to.indicator);
+      if (p.start.empty()) w.line(name, " ~ ", label, "*1");
+      if (!p.start.empty()) w.line(name, " ~ ", label, "*1 + start(", p.start, ")*1");
+    });
+  }
+}
+
 void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n) {
   const VariableNames v(x ? m.x_name : m.y_name);
   const std::string_view y = v.stem, ly = v.level, dy = v.difference;
   const bool differences = m.differences(x);
   // A level at every unit of time; where the occasions are a unit apart, one an occasion.
   const std::int64_t levels = level_count(m, n);
+  // The first indicator's letter, where a level has several: y1a.
+  const std::string a = indicator_letter(m, 0);
   w.line("# For the variable ", y);
   w.line("# Observed variables and latent levels");
-  if (m.times.empty()) {
+  if (m.indicators > 1) {
+    write_indicators(w, m, x, n);
+  } else if (m.times.empty()) {
     for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " =~ 1*", y, i); });
   } else {
     for_each_one(w, 1, n, [&](const Index& i) {
       w.line(ly, Index(level_of(m, i.value())), " =~ 1*", y, i);
     });
+  }
+  if (!m.times.empty()) {
     // A phantom has no indicator of its own: a loading fixed at 0 makes it a latent variable.
     w.line("# Phantom levels, which no occasion measures: ", phantom_names(m, v.level, n));
     for_each_one(w, 1, levels, [&](const Index& k) {
-      if (occasion_at(m, k.value()) == 0) w.line(ly, k, " =~ 0*", y, "1");
+      if (occasion_at(m, k.value()) == 0) w.line(ly, k, " =~ 0*", y, "1", a);
     });
   }
   w.line("# Autoregressive part");
@@ -243,11 +311,11 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
   auto zero = [&](Index k) {
     const std::int64_t o = occasion_at(m, k.value());
     if (differences) {
-      if (o != 0) w.line(y, Index(o), " ~ 0*1; ", ly, k, " ~ 0*1; ", dy, k, " ~ 0*1");
+      if (o != 0) w.line(y, Index(o), a, " ~ 0*1; ", ly, k, " ~ 0*1; ", dy, k, " ~ 0*1");
       if (o == 0) w.line(ly, k, " ~ 0*1; ", dy, k, " ~ 0*1");
       w.line(ly, k, " ~~ 0*", ly, k, "; ", dy, k, " ~~ 0*", dy, k);
     } else {
-      if (o != 0) w.line(y, Index(o), " ~ 0*1; ", ly, k, " ~ 0*1");
+      if (o != 0) w.line(y, Index(o), a, " ~ 0*1; ", ly, k, " ~ 0*1");
       if (o == 0) w.line(ly, k, " ~ 0*1");
       w.line(ly, k, " ~~ 0*", ly, k);
     }
@@ -258,8 +326,9 @@ void write_change_block(ScriptWriter& w, const Model& m, bool x, std::int64_t n)
     for_each_one(w, 1, levels - 1, zero);
   }
   const Index last(n), last_level(levels);
-  w.line(y, last, " ~ 0*1; ", ly, last_level, " ~ 0*1");
+  w.line(y, last, a, " ~ 0*1; ", ly, last_level, " ~ 0*1");
   w.line(ly, last_level, " ~~ 0*", ly, last_level);
+  if (m.indicators > 1) write_intercepts(w, m, x, n);
 }
 
 // The coupling into one variable's change from the other's level, or from its change at the
@@ -351,17 +420,20 @@ void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {
   w.line(free ? "# Residual variances, free at each occasion (each its own label)"
               : "# Residual variances, held equal over the occasions");
   const std::vector<Parameter> table = parameters(m);
-  for (Labelled which : {Labelled::ResidualY, Labelled::ResidualX}) {
-    if (!has(m, which)) break;
-    const Parameter& p = parameter(table, which);
-    const std::string stem = term_name(m, p.to);
+  for (const Parameter& p : table) {
+    if (p.labelled != Labelled::ResidualY && p.labelled != Labelled::ResidualX) continue;
+    if (p.label == 0) continue;
+    const std::string stem = term_name(m, p.to), letter = indicator_letter(m, p.to.indicator);
     for_each_occasion(w, 1, n, [&](Index i) {
       // resvar_y1, resvar_y2, ...: a stem ends in no digit, so no two are one.
       const std::string label = r_label(m, p, p.each_occasion ? std::to_string(i.value()) : "");
-      write_labelled(w, stem, i, " ~~ ", label, p.start, stem, i);
+      if (letter.empty()) return write_labelled(w, stem, i, " ~~ ", label, p.start, stem, i);
+      const std::string name = stem + std::to_string(i.value()) + letter;
+      write_labelled(w, name, " ~~ ", label, p.start, name);
     });
   }
-  if (!bivariate) return;
+  // Indicators of different variables don't covary: their levels carry the relation.
+  if (!bivariate || !has(m, Labelled::ResidualCov)) return;
   w.line("# Residual covariances of the two variables at each occasion, held equal");
   const Parameter& p = parameter(table, Labelled::ResidualCov);
   const std::string label = r_label(m, p);

@@ -35,15 +35,23 @@ namespace {
 constexpr std::size_t kNamesPerLineWidth = kMplusLineWidth - 1;
 
 // The names stem1 ... stemN of one variable, with a blank after each, broken before a name that
-// would take its line past 89 characters. A counting writer works their lines out at once.
-void write_names(ScriptWriter& w, std::string_view stem_text, std::int64_t occasions) {
+// would take its line past 89 characters. With several indicators an occasion's names go
+// together (y1a y1b y1c), broken before the occasion's first. A counting writer works their
+// lines out at once.
+void write_names(ScriptWriter& w, std::string_view stem_text, std::int64_t occasions,
+                 int indicators) {
   const Name stem(stem_text);
+  // Each occasion's names: its letters and their width past the stem and occasion.
+  const std::size_t each = static_cast<std::size_t>(indicators), letter = indicators > 1 ? 1 : 0;
+  std::vector<Name> letters;
+  for (int k = 0; k < indicators; ++k) letters.emplace_back(letter ? std::string(1, 'a' + k) : "");
   std::size_t width = 0;  // of the line the names have reached
   if (w.counting()) {
     std::int64_t low = 1;
     for (std::size_t d = 1; low <= occasions; ++d, low *= 10) {
       const auto count = static_cast<std::uint64_t>(std::min(occasions, low * 10 - 1) - low + 1);
-      const std::size_t name = stem_text.size() + d + 1, per_line = kNamesPerLineWidth / name;
+      const std::size_t name = each * (stem_text.size() + d + letter + 1),
+                        per_line = kNamesPerLineWidth / name;
       const std::size_t fit = width == 0 ? per_line : (kNamesPerLineWidth - width) / name;
       w.repeat(count, [&] { w.part(std::string(name - 1, 'n'), " "); });
       if (count <= fit) {
@@ -60,7 +68,7 @@ void write_names(ScriptWriter& w, std::string_view stem_text, std::int64_t occas
   // many fit is worked out once, not checked at every name.
   Index i(1);
   while (i.value() <= occasions && w.ok()) {
-    const std::size_t name = stem_text.size() + i.size() + 1;
+    const std::size_t name = each * (stem_text.size() + i.size() + letter + 1);
     std::size_t fit = (kNamesPerLineWidth - std::min(width, kNamesPerLineWidth)) / name;
     if (width == 0) fit = std::max<std::size_t>(fit, 1);  // an empty line takes one, whatever
     if (fit == 0) {
@@ -73,7 +81,12 @@ void write_names(ScriptWriter& w, std::string_view stem_text, std::int64_t occas
     const std::int64_t last =
         std::min({occasions, run_end, i.value() + static_cast<std::int64_t>(fit) - 1});
     width += static_cast<std::size_t>(last - i.value() + 1) * name;
-    for (; i.value() <= last; ++i) w.part(stem, i, " ");
+    if (indicators == 1) {
+      for (; i.value() <= last; ++i) w.part(stem, i, " ");
+    } else {
+      for (; i.value() <= last; ++i)
+        for (const Name& l : letters) w.part(stem, i, l, " ");
+    }
   }
 }
 
@@ -96,10 +109,10 @@ void write_column_list(ScriptWriter& w, const std::vector<std::string>& columns)
 // the covariates on a line of theirs.
 void write_variable_list(ScriptWriter& w, const Model& model, std::int64_t occasions,
                          bool covariates = false) {
-  write_names(w, model.y_name, occasions);
+  write_names(w, model.y_name, occasions, model.indicators);
   if (model.kind == ModelKind::Bivariate) {
     w.line();
-    write_names(w, model.x_name, occasions);
+    write_names(w, model.x_name, occasions, model.indicators);
   }
   if (covariates && !model.covariates.empty()) {
     w.line();

@@ -9,24 +9,84 @@
 
 namespace ldsgen {
 
+namespace {
+
+// The rows of one variable's indicators past the first of one kind (loadings, intercepts or
+// residual variances), in order.
+std::vector<Parameter> indicator_rows(const Model& model, Labelled which) {
+  std::vector<Parameter> rows;
+  for (Parameter& p : parameters(model))
+    if (p.labelled == which && p.label != 0 && p.to.indicator > 0) rows.push_back(std::move(p));
+  return rows;
+}
+
+// Several indicators of each level: the first's loading fixed at 1, the others' free and held
+// equal over time, a statement each.
+void write_indicators(ScriptWriter& w, const Model& model, bool x, std::int64_t n) {
+  const VariableNames v(x ? model.x_name : model.y_name);
+  const Name y(v.stem), ly(v.level), a(indicator_letter(model, 0));
+  const std::vector<Parameter> loadings =
+      indicator_rows(model, x ? Labelled::LoadingX : Labelled::LoadingY);
+  std::vector<Name> letters, starts, ends;
+  for (const Parameter& p : loadings) {
+    letters.emplace_back(indicator_letter(model, p.to.indicator));
+    starts.emplace_back(p.start);
+    ends.emplace_back(statement_end(model, p));
+  }
+  auto occasion = [&](const Index& level, const Index& i) {
+    w.line(ly, level, " by ", y, i, a, " @1;");
+    for (std::size_t k = 0; k < loadings.size(); ++k)
+      w.line(ly, level, " by ", y, i, letters[k], "*", starts[k], ends[k]);
+  };
+  if (model.times.empty()) {
+    for_each_line(w, 1, n, [&](const Index& i) { occasion(i, i); });
+  } else {
+    for_each_one(w, 1, n, [&](const Index& i) { occasion(Index(level_of(model, i.value())), i); });
+  }
+}
+
+// The intercepts of the indicators past the first: held equal over time (strong invariance) or
+// free at each occasion (weak). The first's is fixed at 0 with the levels' means.
+void write_intercepts(ScriptWriter& w, const Model& model, bool x, std::int64_t n) {
+  const Name y(x ? model.x_name : model.y_name);
+  w.line(model.invariance == Invariance::Strong
+             ? "!Intercepts of the other indicators, equal over time"
+             : "!Intercepts of the other indicators, free at each occasion");
+  for (const Parameter& p :
+       indicator_rows(model, x ? Labelled::InterceptX : Labelled::InterceptY)) {
+    const Name letter(indicator_letter(model, p.to.indicator)), star(p.start.empty() ? "" : "*"),
+        start(p.start), end(statement_end(model, p));
+    for_each_line(w, 1, n,
+                  [&](const Index& i) { w.line("[", y, i, letter, star, start, "]", end); });
+  }
+}
+
+}  // namespace
+
 void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_t n) {
   const VariableNames v(x ? model.x_name : model.y_name);
   const Name y(v.stem), ly(v.level), dy(v.difference);
   const bool differences = model.differences(x);
   // A level at every unit of time; where the occasions are a unit apart, one an occasion.
   const std::int64_t levels = level_count(model, n);
+  // The first indicator's letter, where a level has several: y1a.
+  const Name a(indicator_letter(model, 0));
   w.line("!For the variable ", y);
   w.line("!Oberved variables and latent level");
-  if (model.times.empty()) {
+  if (model.indicators > 1) {
+    write_indicators(w, model, x, n);
+  } else if (model.times.empty()) {
     for_each_line(w, 1, n, [&](const Index& i) { w.line(ly, i, " by ", y, i, " @1;"); });
   } else {
     for_each_one(w, 1, n, [&](const Index& i) {
       w.line(ly, Index(level_of(model, i.value())), " by ", y, i, " @1;");
     });
+  }
+  if (!model.times.empty()) {
     // A phantom has no indicator of its own: a loading fixed at 0 makes it a latent variable.
     w.line("!Phantom levels, which no occasion measures: ", phantom_names(model, v.level, n));
     for_each_one(w, 1, levels, [&](const Index& k) {
-      if (occasion_at(model, k.value()) == 0) w.line(ly, k, " by ", y, "1@0;");
+      if (occasion_at(model, k.value()) == 0) w.line(ly, k, " by ", y, "1", a, "@0;");
     });
   }
   w.line("!Autoregressive part");
@@ -56,9 +116,9 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
   // The occasion's measurement o and its level k.
   auto zero = [&](const Index& o, const Index& k) {
     if (differences) {
-      w.line("[", y, o, "@0]; [", ly, k, "@0]; [", dy, k, "@0]; ", ly, k, "@0; ", dy, k, "@0;");
+      w.line("[", y, o, a, "@0]; [", ly, k, "@0]; [", dy, k, "@0]; ", ly, k, "@0; ", dy, k, "@0;");
     } else {
-      w.line("[", y, o, "@0]; [", ly, k, "@0]; ", ly, k, "@0;");
+      w.line("[", y, o, a, "@0]; [", ly, k, "@0]; ", ly, k, "@0;");
     }
   };
   if (model.times.empty()) {
@@ -77,7 +137,8 @@ void write_change_block(ScriptWriter& w, const Model& model, bool x, std::int64_
   }
   // The last occasion has no difference score.
   const Index last(n), last_level(levels);
-  w.line("[", y, last, "@0]; [", ly, last_level, "@0];", ly, last_level, "@0;");
+  w.line("[", y, last, a, "@0]; [", ly, last_level, "@0];", ly, last_level, "@0;");
+  if (model.indicators > 1) write_intercepts(w, model, x, n);
 }
 
 // SEM engines let latent variables that predict nothing covary by default; these don't.
@@ -135,11 +196,30 @@ std::string statement_end(const Model& model, const Parameter& p, const char* be
   return labelled_throughout(model, p) ? before + std::to_string(p.label) + ");" : ";";
 }
 
+void write_indicator_residuals(ScriptWriter& w, const Model& model, bool x,
+                               std::int64_t occasions) {
+  const Labelled which = x ? Labelled::ResidualX : Labelled::ResidualY;
+  std::vector<Name> letters, starts, ends;
+  for (const Parameter& p : parameters(model)) {
+    if (p.labelled != which || p.label == 0) continue;
+    letters.emplace_back(indicator_letter(model, p.to.indicator));
+    starts.emplace_back(p.start);
+    ends.emplace_back(statement_end(model, p));
+  }
+  const Name stem(x ? model.x_name : model.y_name);
+  for_each_line(w, 1, occasions, [&](const Index& i) {
+    for (std::size_t k = 0; k < letters.size(); ++k)
+      w.part(stem, i, letters[k], "*", starts[k], ends[k]);
+    w.line();
+  });
+}
+
 void write_univariate_body(ScriptWriter& w, const Model& model, std::int64_t occasions) {
   write_change_block(w, model, false, occasions);
   write_final_covariances(w, model, level_count(model, occasions));
   write_factor_moments(w, model);
   w.line(residuals_comment(model));
+  if (model.indicators > 1) return write_indicator_residuals(w, model, false, occasions);
   const std::vector<Parameter> table = parameters(model);
   const Parameter& residual = parameter(table, Labelled::ResidualY);
   const Name stem(model.y_name), start(residual.start), label(statement_end(model, residual));

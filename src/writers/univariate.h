@@ -26,6 +26,10 @@ void write_final_covariances(ScriptWriter& w, const Model& model, std::int64_t o
 /// regression on the covariates, if any, which makes those intercepts and residual variances.
 void write_factor_moments(ScriptWriter& w, const Model& model);
 
+/// The residual variances of one variable's indicators, where its levels have several: an
+/// occasion's on a line, each indicator's held equal over time or free at each occasion.
+void write_indicator_residuals(ScriptWriter& w, const Model& model, bool x, std::int64_t occasions);
+
 /// The comment over the residual variances, as the model holds them: equal or free.
 const char* residuals_comment(const Model& model);
 /// What ends a labelled statement: its equality label, " (2);", or just ";" where the row is

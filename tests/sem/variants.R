@@ -107,6 +107,33 @@ for (times in c("0 2 4", "0 3", "0 1 3", "0 2", "0 1 2 4 6")) {
   }
 }
 
+# Several indicators: ldsgen warns exactly where lavaan's Jacobian falls short, at 2 to 4
+# occasions, for each change kind, both invariances and both kinds of residuals.
+for (model in c("uni", "bi")) {
+  for (change in c("dual", "proportional", "constant", "none")) {
+    for (options in list("--indicators=2", c("--indicators=3", "--invariance=weak"),
+                         c("--indicators=2", "--residuals=free"))) {
+      identified <- sapply(2:4, function(n) {
+        unlink("v.inp")
+        said <- suppressWarnings(system2(ldsgen, c("-m", model, paste0("--change=", change),
+                                                   options, "-d", "d.dat", "-n", n, "v.inp"),
+                                         stdout = FALSE, stderr = TRUE))
+        k <- as.numeric(sub("--indicators=", "", options[1]))
+        names <- function(stem) paste0(stem, rep(1:n, each = k), rep(letters[1:k], n))
+        r <- jacobian_rank(lavaan_model("v.inp"), c(names("y"), if (model == "bi") names("x")))
+        warned <- any(grepl("not identified", said))
+        if (warned == r$identified)
+          fail(model, change, options, "at", n, ": rank", r$rank, "of", r$parameters,
+               if (warned) "but ldsgen warns" else "and ldsgen does not warn")
+        r$identified
+      })
+      cat(sprintf("%-40s identified at 2, 3, 4 occasions: %s\n",
+                  paste(model, change, paste(options, collapse = " ")),
+                  paste(ifelse(identified, "yes", "no"), collapse = ", ")))
+    }
+  }
+}
+
 if (failures == 0) {
   cat("every variant has the free parameters its definition holds, and ldsgen warns exactly",
       "where it is not identified\n")
