@@ -76,6 +76,10 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+bool has_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
 int count(const std::string& text, const std::string& what) {
   int k = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++k;
@@ -213,6 +217,19 @@ std::vector<Model> variants(bool all_parts) {
   changes.y_change = Change::None;
   changes.x_change = Change::Proportional;
   all.push_back(changes);
+  // Several indicators: 2, both drawn, and 3 with long names and free residuals, one not drawn.
+  Model indicators(ModelKind::Bivariate);
+  indicators.indicators = 2;
+  all.push_back(indicators);
+  indicators.kind = ModelKind::Univariate;
+  all.push_back(indicators);
+  indicators.indicators = 3;
+  indicators.y_name = "anxiet";
+  indicators.x_name = "dep";
+  indicators.residuals = Residuals::Free;
+  all.push_back(indicators);
+  indicators.kind = ModelKind::Bivariate;
+  all.push_back(indicators);
   return all;
 }
 
@@ -222,8 +239,8 @@ std::string describe(const Model& m) {
          std::to_string(static_cast<int>(m.x_change)) + " c" +
          std::to_string(static_cast<int>(m.coupling)) + " cc" +
          std::to_string(static_cast<int>(m.change_coupling)) + " r" +
-         std::to_string(static_cast<int>(m.residuals)) + " " + m.y_name + "/" + m.x_name + " " +
-         std::to_string(m.covariates.size());
+         std::to_string(static_cast<int>(m.residuals)) + " i" + std::to_string(m.indicators) + " " +
+         m.y_name + "/" + m.x_name + " " + std::to_string(m.covariates.size());
 }
 
 std::string script_of(const Model& model, std::int64_t occasions) {

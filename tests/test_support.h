@@ -117,6 +117,9 @@ struct Box {
 };
 std::vector<Box> boxes(const std::string& svg);
 
+/// Whether a text holds that whole line.
+bool has_line(const std::string& text, const std::string& line);
+
 /// How many times a text holds another, overlapping ones counted.
 int count(const std::string& text, const std::string& what);
 

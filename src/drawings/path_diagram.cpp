@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "parameters.h"
 #include "svg.h"
@@ -56,8 +57,9 @@ std::string factor_covariance(Term a, Term b, const Stems& stems) {
 
 // The model whose parameters a script of these stems can state: every part of change, both
 // couplings of levels and of changes, the covariates it names.
-Model every_part(const Stems& stems, const std::vector<std::string>& covariates) {
+Model every_part(const Stems& stems, const std::vector<std::string>& covariates, int indicators) {
   Model m(ModelKind::Bivariate);
+  m.indicators = indicators;
   m.change_coupling = Coupling::Both;
   m.y_name = stems[0];
   m.x_name = stems[1];
@@ -69,19 +71,19 @@ Term term_of(const Node& n) {
   static constexpr Role kRoles[] = {Role::Observed, Role::Level, Role::Difference,
                                     Role::Initial,  Role::Slope, Role::Covariate};
   const auto role = static_cast<std::size_t>(std::string_view("oldisc").find(n.role));
-  return {kRoles[role], n.var == 'x' ? Variable::X : Variable::Y, n.covariate};
+  return {kRoles[role], n.var == 'x' ? Variable::X : Variable::Y, n.covariate, n.indicator};
 }
 
 bool same_term(Term a, Term b) {
-  return a.role == b.role && a.variable == b.variable && a.covariate == b.covariate;
+  return a.role == b.role && a.variable == b.variable && a.covariate == b.covariate &&
+         a.indicator == b.indicator;
 }
 
 // The row of the table a path states, whichever way round its statement names the two.
 const Parameter* row_of(const Path& p, const std::vector<Parameter>& table) {
-  static constexpr ParameterKind kKinds[] = {ParameterKind::Regression, ParameterKind::Regression,
+  static constexpr ParameterKind kKinds[] = {ParameterKind::Loading, ParameterKind::Regression,
                                              ParameterKind::Covariance, ParameterKind::Variance,
                                              ParameterKind::Mean};
-  if (p.kind == Path::kLoading) return nullptr;
   const Term to = term_of(p.to), from = term_of(p.from);
   for (const Parameter& row : table) {
     if (row.kind != kKinds[p.kind]) continue;
@@ -124,11 +126,12 @@ Meaning meaning(const Path& p, const std::vector<Parameter>& table, const Stems&
   return m;
 }
 
-std::string node_name(const Node& n, const Stems& stems) {
+std::string node_name(const Node& n, const Stems& stems, int indicators) {
   std::string s;
   if (n.role == 'l' || n.role == 'd' || n.role == 's') s += n.role;
   s += stems[n.var == 'x'];
   if (n.role != 's') s += std::to_string(n.occasion);
+  if (n.role == 'o' && indicators > 1) s += static_cast<char>('a' + n.indicator);
   return s;
 }
 
@@ -161,6 +164,8 @@ class Drawing {
 
   bool visible(const Node& n) const {
     if (n.role == 'i' || n.role == 's') return true;
+    // Of several indicators the first is drawn: the others' paths would crowd its column.
+    if (n.role == 'o' && n.indicator > 0) return false;
     if (n.role == 'd') {
       auto a = column_.find(n.occasion), b = column_.find(n.occasion + 1);
       return a != column_.end() && b != column_.end() && b->second == a->second + 1;
@@ -247,9 +252,9 @@ struct PathLabel {
 
 class Namer {
  public:
-  Namer(const Stems& stems, const std::vector<std::string>& covariates)
+  Namer(const Stems& stems, const std::vector<std::string>& covariates, int indicators)
       : stems_(stems),
-        table_(parameters(every_part(stems, covariates))),
+        table_(parameters(every_part(stems, covariates, indicators))),
         conditional_(!covariates.empty()) {}
   PathLabel label(const Path& p) {
     if (p.param.fixed) return {p.param.value, "fixed"};
@@ -515,7 +520,7 @@ std::string DiagramReader::svg(bool with_legend) const {
   for (const Path& p : paths_) bivariate = bivariate || p.from.var == 'x' || p.to.var == 'x';
   // Room for the widest labels: an initial level's variance, the covariance of an initial level
   // and its slope, and a coupling's (or the residual covariance's) between two columns.
-  const std::vector<Parameter> table = parameters(every_part(stems_, covariates()));
+  const std::vector<Parameter> table = parameters(every_part(stems_, covariates(), indicators()));
   auto widest = [&](const char* key, const char* after = "") {
     return text_width(by_key(table, key)->symbol + after);
   };
@@ -527,7 +532,7 @@ std::string DiagramReader::svg(bool with_legend) const {
                   std::max(widest("cov-y0-sy"), widest("cov-x0-sx")),
                   bivariate ? widest("coupling-y-to-x", " (3)") : 0,
                   kLane * static_cast<double>(covariates().size()), lane_label);
-  std::set<std::pair<char, std::pair<char, std::int64_t>>> seen;
+  std::set<std::tuple<char, char, std::int64_t, int>> seen;
   std::vector<Node> nodes;
   std::vector<const Path*> drawn, regressions;  // the latter on covariates
   bool means[2] = {false, false};
@@ -537,15 +542,18 @@ std::string DiagramReader::svg(bool with_legend) const {
       continue;
     }
     if (!g.visible(p.from) || !g.visible(p.to) || is_zero(p.param)) continue;
+    // The indicators' intercepts are said in the notes: arrows to them would cross the drawing.
+    if (p.kind == Path::kMean && p.to.role == 'o') continue;
     drawn.push_back(&p);
     if (p.kind == Path::kMean) means[p.to.var == 'x'] = true;
     for (const Node& n : {p.from, p.to})
-      if (seen.insert({n.role, {n.var, n.occasion}}).second) nodes.push_back(n);
+      if (seen.insert({n.role, n.var, n.occasion, n.indicator}).second) nodes.push_back(n);
   }
   // Every variable the script names in a drawn occasion is a node, even one with no drawn path.
   for (const Path& p : paths_)
     for (const Node& n : {p.from, p.to})
-      if (g.visible(n) && seen.insert({n.role, {n.var, n.occasion}}).second) nodes.push_back(n);
+      if (g.visible(n) && seen.insert({n.role, n.var, n.occasion, n.indicator}).second)
+        nodes.push_back(n);
 
   // The initial levels and slopes covary unless the script says otherwise: Mplus frees their
   // covariances by default.
@@ -581,7 +589,7 @@ std::string DiagramReader::svg(bool with_legend) const {
       measured.insert({p.from.var, p.from.occasion});
   bool phantoms = false;
   Svg svg;
-  Namer namer(stems_, covariates());
+  Namer namer(stems_, covariates(), indicators());
   for (const Node& n : nodes) {
     const Point c = g.at(n);
     if (n.role == 'l' && measured.count({n.var, n.occasion}) == 0) {
@@ -598,7 +606,7 @@ std::string DiagramReader::svg(bool with_legend) const {
               "\" r=\"" + number(kRadius) + "\" fill=\"white\" stroke=\"black\"/>");
     }
     svg.add("<text class=\"name\" x=\"" + number(c.x) + "\" y=\"" + number(c.y + kFont / 3) +
-            "\" text-anchor=\"middle\">" + escape(node_name(n, stems_)) + "</text>");
+            "\" text-anchor=\"middle\">" + escape(node_name(n, stems_, indicators())) + "</text>");
   }
   for (char var : {'y', 'x'}) {
     if (!means[var == 'x']) continue;
@@ -647,6 +655,11 @@ std::string DiagramReader::svg(bool with_legend) const {
         "Dashed circles are phantom levels: no occasion measures them, and change "
         "goes through them a unit of time at a time.");
 
+  if (indicators() > 1) {
+    const std::string last(1, static_cast<char>('a' + indicators() - 1));
+    notes.push_back("Each level has " + std::to_string(indicators()) + " indicators, a to " + last +
+                    ": the first is drawn (loading 1, intercept 0); the others' paths are not.");
+  }
   if (!groups().empty()) {
     std::vector<std::string> named;
     for (const auto& [code, name] : groups()) named.push_back(name + " (" + code + ")");

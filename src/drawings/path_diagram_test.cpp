@@ -170,6 +170,8 @@ TEST(PathDiagram, DrawsAnArrowForEveryStatementOfEveryVariant) {
       std::vector<std::string> w;
       for (std::string word; words >> word;) w.push_back(word);
       if (w.empty() || st.find("@0") != std::string::npos) continue;
+      // Of several indicators only the first is drawn.
+      if (std::regex_search(st, std::regex("[A-Za-z_][A-Za-z0-9_]*[0-9][b-i]\\b"))) continue;
       if (st.find(" ON ") != std::string::npos) {  // factors ON covariates: each on each
         const auto on = std::find(w.begin(), w.end(), "ON");
         one += static_cast<int>((on - w.begin()) * (w.end() - on - 1));

@@ -195,6 +195,34 @@ TEST(Model, GroupsAreAColumnWithCodes) {
   EXPECT_EQ(m.groups[1].code + " " + m.groups[1].name, "20 g20");
 }
 
+// Several indicators: an occasion's together in the file's order, each by its letter, in any
+// case; the file's columns must hold every one.
+TEST(Model, IndicatorsAreNamedByOccasionAndLetter) {
+  Model m(ModelKind::Bivariate);
+  ASSERT_EQ(set_model_option(&m, "indicators", "3"), "");
+  EXPECT_EQ(observed_count(m, 4), 24);
+  const struct {
+    std::int64_t place;
+    const char* name;
+  } names[] = {{0, "y1a"}, {2, "y1c"}, {3, "y2a"}, {11, "y4c"}, {12, "x1a"}, {23, "x4c"}};
+  for (const auto& n : names) EXPECT_EQ(observed_name(m, n.place, 4), n.name);
+  const struct {
+    const char *column, *match;
+  } matches[] = {{"Y2B", "y2b"}, {"x4c", "x4c"}, {"y2d", ""}, {"y2", ""}, {"y5a", ""}, {"", ""}};
+  for (const auto& c : matches) EXPECT_EQ(observed_match(m, c.column, 4), c.match) << c.column;
+  ASSERT_EQ(set_model_option(&m, "columns", "id y1a y1b y1c x1a x1b x1c"), "");
+  EXPECT_EQ(model_count_problem(m, 1), "");
+  ASSERT_EQ(set_model_option(&m, "columns", "id y1a y1c x1a x1b x1c"), "");
+  EXPECT_EQ(model_count_problem(m, 1),
+            "the data file's columns lack y1b, one of the model's 1 occasions: list every column "
+            "of the file in order");
+  for (const char* wrong : {"0", "10", "two", ""})
+    EXPECT_EQ(set_model_option(&m, "indicators", wrong),
+              "the indicators '" + std::string(wrong) + "' are not a count from 1 to 9");
+  EXPECT_EQ(set_model_option(&m, "invariance", "partial"),
+            "unknown invariance 'partial': strong or weak");
+}
+
 // The options by name, as the page gives them.
 TEST(Model, OptionsAreSetByName) {
   Model m(ModelKind::Bivariate);

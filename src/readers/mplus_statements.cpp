@@ -59,6 +59,15 @@ bool parse_name(std::string_view s, const Stems& stems, Node* node) {
       *node = {occasion == 0 ? 'i' : 'o', var, occasion};
       return true;
     }
+    // One of several indicators: the occasion, then a letter (y1b).
+    const char letter = s.empty() ? 0 : lower(s.back());
+    if (s.size() > stem.size() + 1 && letter >= 'a' && letter <= 'i' &&
+        equal_nocase(s.substr(0, stem.size()), stem) &&
+        occasion_of(s.substr(stem.size(), s.size() - stem.size() - 1), &occasion) && occasion > 0) {
+      *node = {'o', var, occasion};
+      node->indicator = letter - 'a';
+      return true;
+    }
   }
   return false;
 }
@@ -260,9 +269,14 @@ void StatementReader::read_lists(std::string_view text) {
       } else if (list_ != List::kNone) {
         list_ = List::kNames;
         std::size_t digits = w.size();
+        // An indicator's letter after the occasion: y1b is y's.
+        if (digits > 1 && w[digits - 1] >= 'a' && w[digits - 1] <= 'i' && w[digits - 2] >= '0' &&
+            w[digits - 2] <= '9')
+          --digits;
+        const std::size_t end = digits;
         while (digits > 0 && w[digits - 1] >= '0' && w[digits - 1] <= '9') --digits;
         const std::string stem = w.substr(0, digits);
-        if (digits > 0 && digits < w.size() && stem != listed_[0] && listed_[1].empty()) {
+        if (digits > 0 && digits < end && stem != listed_[0] && listed_[1].empty()) {
           listed_[listed_[0].empty() ? 0 : 1] = stem;
         }
       }
@@ -330,6 +344,8 @@ void StatementReader::statement(std::string_view text) {
     return;
   }
   for (Path& p : parsed_) {
+    for (const Node* n : {&p.from, &p.to})
+      if (n->role == 'o') indicators_ = std::max(indicators_, n->indicator + 1);
     // An observed variable stands under the level it loads on, which with unequal intervals is
     // not its own occasion's.
     const bool zero =

@@ -37,6 +37,9 @@ class StatementReader {
   /// The groups the GROUPING statement names, as code and name, and its column; none without.
   const std::vector<std::pair<std::string, std::string>>& groups() const { return groups_; }
   const std::string& group_column() const { return group_column_; }
+  /// How many indicators each level has: y1a y1b y1c are 3; 1 where observed variables have no
+  /// letter.
+  int indicators() const { return indicators_; }
 
   /// What a model statement says, reduced to what a diagram draws.
   struct Node {
@@ -48,6 +51,8 @@ class StatementReader {
     /// An observed variable's level (ly5 BY y4: 5), which it is drawn under: occasions unequally
     /// spaced in time have levels between them; 0 where it is its own occasion's.
     std::int64_t level = 0;
+    /// An observed variable's indicator of its level (y1b: 1), where a level has several.
+    int indicator = 0;
     /// The occasion of the column it is drawn in.
     std::int64_t column() const { return level != 0 ? level : occasion; }
   };
@@ -86,6 +91,7 @@ class StatementReader {
   std::string group_column_;
   void read_grouping(std::string_view text);
   void label_from_group(const Path& labelled);
+  int indicators_ = 1;
   int groups_seen_ = 0;       // MODEL sections of groups read
   bool first_group_ = false;  // in the first group's MODEL section
   /// The level each observed variable loads on, where it is not its own occasion's (y4 on ly5),

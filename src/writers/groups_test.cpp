@@ -28,10 +28,6 @@ std::string written(Write write) {
   return sink.str();
 }
 
-bool has_line(const std::string& text, const std::string& line) {
-  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
-
 // What a group's section restates, and with which label: a parameter free in each group with
 // the group's own, one held equal not at all (the whole model's label holds in every group), the
 // initial levels' means freed in every group, and those the whole model does not label shared.

@@ -69,6 +69,12 @@ TEST(ScriptSize, EqualsTheWrittenSizeOfEveryVariant) {
             m.columns = {"id", "anx1", "age", "sex"};
             m.covariates = {"age", "sex"};
           }
+          // Several indicators, of both invariances.
+          if (y == Change::Constant || y == Change::None) {
+            m.indicators = y == Change::Constant ? 3 : 9;
+            m.invariance = x == Change::None ? Invariance::Weak : Invariance::Strong;
+            m.starts[10] = "0.75";
+          }
           // Groups; residuals free at each occasion held equal take a label each, past 99.
           if (c != Coupling::Both) {
             m.group_column = "grp";
@@ -105,6 +111,7 @@ TEST(ScriptSize, EqualsTheWrittenSizeWithPhantoms) {
         m.times = times;
         m.y_change = change;
         m.change_coupling = kind == ModelKind::Bivariate ? Coupling::Both : Coupling::None;
+        m.indicators = change == Change::None ? 2 : 1;
         const auto n = static_cast<std::int64_t>(times.size());
         SCOPED_TRACE(std::to_string(n) + " " + std::to_string(static_cast<int>(kind)));
         const ScriptSize expected = written(m, "d.dat", n), computed = script_size(m, "d.dat", n);

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "lavaan_writer.h"
 #include "script.h"
 #include "test_support.h"
 
@@ -117,6 +118,43 @@ TEST(WholeScript, EqualsTheDialoguesScript) {
     w.flush();
     const int code = kind == ModelKind::Bivariate;
     EXPECT_EQ(out.str(), run("s " + std::to_string(code) + " \"C:\\My Data\\w.dat\" 5").script);
+  }
+}
+
+// Several indicators: the first's loading 1 and intercept 0, the others' loadings labelled and
+// started, their intercepts held equal (strong) or free at each occasion (weak), a residual
+// variance each; the phantom levels defined by the first; both scripts.
+TEST(Univariate, SeveralIndicatorsOfEachLevel) {
+  const struct {
+    const char* invariance;
+    std::vector<std::string> mplus, r;
+  } cases[] = {
+      {"strong",
+       {"y1a y1b y1c y2a y2b y2c y3a y3b y3c ;", "ly1 by y1a @1;", "ly1 by y1b*0.8 (3);",
+        "ly3 by y2c* (4);", "ly2 by y1a@0;", "[y1a@0]; [ly1@0]; [dy1@0]; ly1@0; dy1@0;",
+        "[y1b] (5);", "[y3c*-1] (6);", "y3a* (2);y3b* (7);y3c* (8);"},
+       {"ly1 =~ loading_yb*y1b + start(0.8)*y1b", "ly2 =~ 0*y1a", "y3b ~ intercept_yb*1",
+        "y1c ~ intercept_yc*1 + start(-1)*1", "y2c ~~ resvar_yc*y2c"}},
+      {"weak",
+       {"[y1b];", "[y3c*-1];"},
+       {"y3b ~ intercept_yb3*1", "y2c ~ intercept_yc2*1 + start(-1)*1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.invariance);
+    const Model m = with_options({{"indicators", "3"},
+                                  {"invariance", c.invariance},
+                                  {"times", "0 2 3"},
+                                  {"start", "3=0.8"},
+                                  {"start", "intercept_yc=-1"}});
+    for (bool r : {false, true}) {
+      StringSink sink;
+      ScriptWriter w(sink);
+      if (r) write_lavaan_script(w, m, "d.dat", 3);
+      if (!r) write_script(w, m, "d.dat", 3);
+      w.flush();
+      for (const std::string& line : r ? c.r : c.mplus)
+        EXPECT_TRUE(has_line(sink.str(), line)) << line << "\n" << sink.str();
+    }
   }
 }
 
