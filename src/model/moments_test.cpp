@@ -41,11 +41,14 @@ class Statements : public StatementReader {
   const std::vector<Path>& paths() const { return paths_; }
 };
 
-std::string node(char role, char var, std::int64_t occasion) {
-  return std::string(1, role) + var + std::to_string(occasion);
+// An indicator past the first carries its letter: oy1b.
+std::string node(char role, char var, std::int64_t occasion, int indicator) {
+  return std::string(1, role) + var + std::to_string(occasion) +
+         (indicator > 0 ? std::string(1, static_cast<char>('a' + indicator)) : "");
 }
 std::string node(Term t, std::int64_t occasion) {
-  return node("oldis"[static_cast<int>(t.role)], t.variable == Variable::X ? 'x' : 'y', occasion);
+  return node("oldis"[static_cast<int>(t.role)], t.variable == Variable::X ? 'x' : 'y', occasion,
+              t.indicator);
 }
 // A path by its kind and ends (a covariance's in either order) and its value, if fixed.
 std::string key(char kind, std::string to, std::string from, const std::string& value) {
@@ -71,8 +74,8 @@ TEST(Moments, TheStructureIsTheScripts) {
         if (p.from.role == 'c' ||
             (p.param.fixed && p.param.value.find_first_of("123456789") == std::string::npos))
           continue;
-        const std::string to = node(p.to.role, p.to.var, p.to.occasion),
-                          from = node(p.from.role, p.from.var, p.from.occasion);
+        const std::string to = node(p.to.role, p.to.var, p.to.occasion, p.to.indicator),
+                          from = node(p.from.role, p.from.var, p.from.occasion, p.from.indicator);
         const char kind = p.kind == StatementReader::Path::kMean ? 'm'
                           : p.kind == StatementReader::Path::kCovariance ||
                                   p.kind == StatementReader::Path::kVariance
@@ -80,7 +83,7 @@ TEST(Moments, TheStructureIsTheScripts) {
                               : 'r';
         const std::string k = key(kind, to, from, p.param.fixed ? p.param.value.substr(0, 1) : "");
         script[k] = p.param.fixed ? "" : p.param.label.empty() ? k : p.param.label;
-        if (kind == 'm') factors.insert(to);
+        if (kind == 'm' && (p.to.role == 'i' || p.to.role == 's')) factors.insert(to);
       }
       for (const std::string& a : factors)
         for (const std::string& b : factors)

@@ -169,14 +169,19 @@ bool parse_statement(const std::vector<std::string_view>& t, const Stems& stems,
       keyword == 'o' && std::all_of(nodes->begin(), nodes->end(),
                                     [](const Node& n) { return n.role == 'i' || n.role == 's'; });
   if (keyword && (modified || (++at, !names(&right_first, &right_end)))) return false;
-  if (at < t.size() && t[at] == "(") {
+  // The label is the parameters' of the side it follows.
+  auto label = [&] {
+    if (at >= t.size() || t[at] != "(") return true;
     if (at + 2 >= t.size() || t[at + 2] != ")") return false;
-    // The label is the parameters' of the side it follows.
     for (std::size_t i = keyword ? right_first : left_first; i < params.size(); ++i)
       params[i].label = t[at + 1];
     at += 3;
-  }
+    return true;
+  };
+  if (!label()) return false;
   if (mean && (at >= t.size() || t[at++] != "]")) return false;
+  // A mean's label may follow its bracket: [y1b] (12).
+  if (mean && params[left_first].label.empty() && !label()) return false;
   if (at != t.size()) return false;
   for (std::size_t i = left_first; i < left_end; ++i) {
     const Node& l = (*nodes)[i];
