@@ -271,6 +271,13 @@ std::vector<Parameter> parameters(const Model& m) {
   return table;
 }
 
+std::vector<Parameter> indicator_rows(const Model& m, Labelled which) {
+  std::vector<Parameter> rows;
+  for (Parameter& p : parameters(m))
+    if (p.labelled == which && p.label != 0 && p.to.indicator > 0) rows.push_back(std::move(p));
+  return rows;
+}
+
 const Parameter& parameter(const std::vector<Parameter>& table, Labelled which) {
   return *std::find_if(table.begin(), table.end(),
                        [&](const Parameter& p) { return p.label != 0 && p.labelled == which; });

@@ -98,6 +98,10 @@ struct Parameter {
 /// residuals.
 std::vector<Parameter> parameters(const Model& model);
 
+/// The rows of one variable's indicators past the first of one kind (its loadings, intercepts or
+/// residual variances), in order; none where its levels have one indicator.
+std::vector<Parameter> indicator_rows(const Model& model, Labelled which);
+
 /// The row of a labelled parameter; it must be one the model has.
 const Parameter& parameter(const std::vector<Parameter>& table, Labelled which);
 // A row of a table that is about to go is no row at all.

@@ -216,14 +216,6 @@ void write_labelled(ScriptWriter& w, std::string_view lhs, std::string_view op,
   }
 }
 
-// The rows of one variable's indicators past the first of one kind, in order.
-std::vector<Parameter> indicator_rows(const Model& m, Labelled which) {
-  std::vector<Parameter> rows;
-  for (Parameter& p : parameters(m))
-    if (p.labelled == which && p.label != 0 && p.to.indicator > 0) rows.push_back(std::move(p));
-  return rows;
-}
-
 // Several indicators of each level: the first's loading 1, the others' free and held equal over
 // time.
 void write_indicators(ScriptWriter& w, const Model& m, bool x, std::int64_t n) {

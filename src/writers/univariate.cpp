@@ -11,15 +11,6 @@ namespace ldsgen {
 
 namespace {
 
-// The rows of one variable's indicators past the first of one kind (loadings, intercepts or
-// residual variances), in order.
-std::vector<Parameter> indicator_rows(const Model& model, Labelled which) {
-  std::vector<Parameter> rows;
-  for (Parameter& p : parameters(model))
-    if (p.labelled == which && p.label != 0 && p.to.indicator > 0) rows.push_back(std::move(p));
-  return rows;
-}
-
 // Several indicators of each level: the first's loading fixed at 1, the others' free and held
 // equal over time, a statement each.
 void write_indicators(ScriptWriter& w, const Model& model, bool x, std::int64_t n) {

@@ -533,6 +533,20 @@ let startRatio = '';
         Buffer.compare(grouped.bytes, groupedWant.text) === 0 &&
         grouped.bytes.toString().includes('MODEL boys:'), grouped.bytes.toString().slice(-300));
   for (const [label] of groupFields) await page.getByLabel(label).fill('');
+
+  // Several indicators of each level, their intercepts free at each occasion.
+  await page.getByLabel('Indicators of each level').selectOption('2');
+  await page.getByLabel('Invariance of the indicators over time').selectOption('weak');
+  await previewOf(page, 'lanx1 by anx1b* (10);');
+  const indicated = await download(page);
+  const indicatedWant = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
+      '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y',
+      '--indicators=2', '--invariance=weak']);
+  check('the indicators write the console\'s script, anx1a anx1b ...',
+        Buffer.compare(indicated.bytes, indicatedWant.text) === 0,
+        indicated.bytes.toString().slice(0, 300));
+  await page.getByLabel('Indicators of each level').selectOption('1');
+  await page.getByLabel('Invariance of the indicators over time').selectOption('strong');
   for (const [label, usual] of [['Name of the first variable', 'y'],
                                 ['Name of the second variable (bivariate)', 'x']]) {
     await page.getByLabel(label).fill(usual);
