@@ -287,6 +287,17 @@ expect 0 "read from '.*univariate_5.out': the mean of the initial level of y, th
 with "--dynamics draws more occasions with -n" '' --dynamics="$golden/univariate_5.out" -n 12 -q
 expect 0 ""
 [ "$(wc -l <stdout)" = 13 ] && grep -q '^12,' stdout || fail "not 12 occasions: $(tail -1 stdout)"
+# An output with groups: a set of columns a group, named in lower case, and the figure.
+with "--dynamics of an output with groups" '' --dynamics=groups.out
+f="$golden/univariate_5.out"
+{ sed -n 1,15p "$f"; printf '\nGroup GIRLS\n'; sed -n 16,74p "$f"; printf '\nGroup BOYS\n'
+  sed -n 16,74p "$f" | sed 's/ -0\.2[0-9]* / -0.100 /'; sed -n '75,$p' "$f"; } >groups.out
+"${program[@]}" --dynamics=groups.out --svg=g.svg -q >stdout 2>stderr
+status=$?
+expect 0 ""
+head -1 stdout | grep -q '^occasion,y_girls,y_girls_lower,y_girls_upper,y_boys,' ||
+  fail "not a set of columns a group: $(head -1 stdout)"
+grep -q '>boys: the brown lines<' g.svg || fail "g.svg lacks the groups"
 with "--dynamics of a cut output" '' --dynamics=cut.out
 head -c 3000 "$golden/bivariate_5.out" >cut.out
 "${program[@]}" --dynamics=cut.out >stdout 2>stderr

@@ -430,6 +430,19 @@ TEST(Dynamics, EachGroupHasItsColumnsAndLines) {
   std::vector<Box> names;
   for (const Box& b : boxes(svg))
     if (b.what.find("end-name") != std::string::npos) names.push_back(b);
+  // As an output's groups come, named in lower case: one variable, no variances, no bands.
+  const Model uni;
+  const GroupsDrawn drawn =
+      draw_groups(uni,
+                  {{"GIRLS", typed({{"mean-y0", "10"}, {"mean-sy", "1"}, {"beta-y", "-0.2"}}), {}},
+                   {"BOYS", typed({{"mean-y0", "12"}, {"mean-sy", "1"}, {"beta-y", "-0.1"}}), {}}},
+                  3, true);
+  EXPECT_EQ(drawn.csv.substr(0, drawn.csv.find('\n')),
+            "occasion,y_girls,y_girls_lower,y_girls_upper,y_boys,y_boys_lower,y_boys_upper");
+  for (const char* text : {">Lines: the expected level of y<", ">No bands: the variances",
+                           ">boys: The expected level of y"})
+    EXPECT_NE(drawn.svg.find(text), std::string::npos) << text;
+  EXPECT_EQ(draw_groups(uni, {{"A", typed({{"mean-y0", "1"}}), {}}}, 2, false).svg, "");
   for (std::size_t a = 0; a < names.size(); ++a)
     for (std::size_t b = a + 1; b < names.size(); ++b)
       EXPECT_FALSE(names[a].bottom > names[b].top && names[b].bottom > names[a].top)

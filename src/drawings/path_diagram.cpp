@@ -542,8 +542,6 @@ std::string DiagramReader::svg(bool with_legend) const {
       continue;
     }
     if (!g.visible(p.from) || !g.visible(p.to) || is_zero(p.param)) continue;
-    // The indicators' intercepts are said in the notes: arrows to them would cross the drawing.
-    if (p.kind == Path::kMean && p.to.role == 'o') continue;
     drawn.push_back(&p);
     if (p.kind == Path::kMean) means[p.to.var == 'x'] = true;
     for (const Node& n : {p.from, p.to})

@@ -114,10 +114,6 @@ std::string set_times(Model* m, std::string_view, std::string_view list) {
 }
 
 std::string set_groups(Model* m, std::string_view, std::string_view value) {
-  if (value.empty()) {  // the page's empty field: one group
-    m->group_column.clear();
-    return "";
-  }
   if (std::string problem = column_name_problem(value); !problem.empty()) return problem;
   m->group_column = std::string(value);
   return "";

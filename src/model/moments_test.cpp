@@ -28,6 +28,24 @@ std::optional<std::int64_t> rule(const Model& m) {
   return 3;
 }
 
+// Several indicators: a level measured by more than one variable is found at fewer occasions
+// where its change has a slope, as lavaan's Jacobian says (tests/sem/variants.R).
+TEST(Moments, IndicatorsIdentifyAtTheOccasionsLavaanFinds) {
+  const struct {
+    const char *model, *change, *invariance;
+    std::int64_t fewest;
+  } cases[] = {{"uni", "dual", "strong", 3},     {"uni", "proportional", "weak", 2},
+               {"uni", "constant", "strong", 2}, {"bi", "dual", "weak", 3},
+               {"bi", "constant", "strong", 3},  {"bi", "none", "strong", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.change + " " + c.invariance);
+    const Model m =
+        with_options({{"change", c.change}, {"indicators", "2"}, {"invariance", c.invariance}},
+                     std::string(c.model) == "bi" ? ModelKind::Bivariate : ModelKind::Univariate);
+    EXPECT_EQ(identified_from(m), c.fewest);
+  }
+}
+
 TEST(Moments, IdentificationFollowsTheRuleForEveryVariant) {
   for (const Model& m : variants(false)) {
     SCOPED_TRACE(describe(m));

@@ -202,6 +202,18 @@ TEST(MplusOutput, RefusesWhatIsNotOneModelsWholeResults) {
       {"latent classes", replaced(output(m, values(), 4, true), "Group MALE", "Latent Class 1"),
        "its results have latent classes (Latent Class ...): the dynamics are of one model, or of "
        "groups"},
+      {"a group without its levels",
+       replaced(grouped({{"GIRLS", m, values()}}), "\n\nSTANDARDIZED",
+                "\nGroup BOYS\n Y0       BY\n    LY1  1.000 0.0 999.0 999.0\n\nSTANDARDIZED"),
+       "in group BOYS: its results have no latent levels ly1, ly2 ...: it is not the output of a "
+       "script ldsgen wrote"},
+      {"too many groups",
+       [&] {
+         std::string many = whole.substr(0, whole.find("P-Value\n") + 8);
+         for (int g = 0; g <= 101; ++g) many += "Group G" + std::to_string(g) + "\n";
+         return many + "END\n";
+       }(),
+       "line 117: more than 100 groups"},
       {"groups of two models",
        grouped({{"GIRLS", m, values()}, {"BOYS", Model(ModelKind::Bivariate), values()}}),
        "group BOYS has a model other than group GIRLS's: the dynamics of groups are of one model"},

@@ -56,6 +56,12 @@ TEST(Groups, EachGroupLabelsWhatIsFreeInIt) {
        Residuals::Free,
        {"y0 WITH sy (10);", "y1 (11);", "y3 (13);"},
        {"y3 (102);", "y3 (202);"}},
+      // A change-to-change coupling free in each group.
+      {ModelKind::Bivariate,
+       {"beta-y"},
+       Residuals::Equal,
+       {"dx2 on dy1 (108);", "dx2 on dy1 (208);", "dy2 on dx1 (109);"},
+       {"dx2 on dy1*(8);"}},
       {ModelKind::Bivariate,
        {"change"},
        Residuals::Equal,
@@ -66,6 +72,7 @@ TEST(Groups, EachGroupLabelsWhatIsFreeInIt) {
   for (const auto& c : cases) {
     Model m = grouped(c.kind, c.equal);
     m.residuals = c.residuals;
+    if (c.kind == ModelKind::Bivariate) m.change_coupling = Coupling::Both;
     const std::string script = written([&](ScriptWriter& w) { write_script(w, m, "d.dat", 3); });
     SCOPED_TRACE(script);
     for (const std::string& line : c.present) EXPECT_TRUE(has_line(script, line)) << line;
@@ -78,11 +85,12 @@ TEST(Groups, EachGroupLabelsWhatIsFreeInIt) {
 TEST(Groups, TheRScriptLabelsEachGroup) {
   Model m = grouped(ModelKind::Univariate, {"mean-y0", "resvar_y"});
   m.covariates = {"x1"};
+  m.factor_starts["mean-y0"] = "20";
   const std::string script =
       written([&](ScriptWriter& w) { write_lavaan_script(w, m, "d.dat", 3); });
   for (const char* line :
-       {"dy1 ~ c(beta_y_girls, beta_y_boys)*ly1", "y0 ~ mean_y0*1", "sy ~ 1", "y0 ~~ y0",
-        "y0 ~ c(y0_on_x1_girls, y0_on_x1_boys)*x1", "y2 ~~ resvar_y*y2",
+       {"dy1 ~ c(beta_y_girls, beta_y_boys)*ly1", "y0 ~ mean_y0*1 + start(20)*1", "sy ~ 1",
+        "y0 ~~ y0", "y0 ~ c(y0_on_x1_girls, y0_on_x1_boys)*x1", "y2 ~~ resvar_y*y2",
         "data <- data[which(data$sex %in% c(1, 2)), ]",
         "data$sex <- factor(data$sex, levels = c(1, 2),", "  labels = c(\"girls\", \"boys\"))",
         "fit <- lavaan(model, data = data, group = \"sex\", meanstructure = TRUE,"})

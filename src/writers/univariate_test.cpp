@@ -156,6 +156,17 @@ TEST(Univariate, SeveralIndicatorsOfEachLevel) {
         EXPECT_TRUE(has_line(sink.str(), line)) << line << "\n" << sink.str();
     }
   }
+  // The bivariate model's indicators of y and x don't covary: their levels carry the relation.
+  for (bool r : {false, true}) {
+    StringSink sink;
+    ScriptWriter w(sink);
+    const Model bi = with_options({{"indicators", "2"}}, ModelKind::Bivariate);
+    if (r) write_lavaan_script(w, bi, "d.dat", 3);
+    if (!r) write_script(w, bi, "d.dat", 3);
+    w.flush();
+    EXPECT_EQ(sink.str().find(r ? "rescov" : " with x1"), std::string::npos);
+    EXPECT_TRUE(has_line(sink.str(), r ? "x3b ~~ resvar_xb*x3b" : "x3a* (6);x3b* (15);"));
+  }
 }
 
 }  // namespace
