@@ -443,6 +443,10 @@ TEST(Dynamics, EachGroupHasItsColumnsAndLines) {
                            ">boys: The expected level of y"})
     EXPECT_NE(drawn.svg.find(text), std::string::npos) << text;
   EXPECT_EQ(draw_groups(uni, {{"A", typed({{"mean-y0", "1"}}), {}}}, 2, false).svg, "");
+  // A group whose levels grow past what is drawn: the figure stops there and says so.
+  const std::string wild =
+      draw_groups(uni, {{"A", typed({{"mean-y0", "1"}, {"beta-y", "3"}}), {}}}, 40, true).svg;
+  EXPECT_NE(wild.find("are not drawn: the levels grow past 10^12"), std::string::npos);
   for (std::size_t a = 0; a < names.size(); ++a)
     for (std::size_t b = a + 1; b < names.size(); ++b)
       EXPECT_FALSE(names[a].bottom > names[b].top && names[b].bottom > names[a].top)

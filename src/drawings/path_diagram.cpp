@@ -533,6 +533,9 @@ std::string DiagramReader::svg(bool with_legend) const {
                   bivariate ? widest("coupling-y-to-x", " (3)") : 0,
                   kLane * static_cast<double>(covariates().size()), lane_label);
   std::set<std::tuple<char, char, std::int64_t, int>> seen;
+  auto first = [&](const Node& n) {
+    return seen.insert({n.role, n.var, n.occasion, n.indicator}).second;
+  };
   std::vector<Node> nodes;
   std::vector<const Path*> drawn, regressions;  // the latter on covariates
   bool means[2] = {false, false};
@@ -545,13 +548,12 @@ std::string DiagramReader::svg(bool with_legend) const {
     drawn.push_back(&p);
     if (p.kind == Path::kMean) means[p.to.var == 'x'] = true;
     for (const Node& n : {p.from, p.to})
-      if (seen.insert({n.role, n.var, n.occasion, n.indicator}).second) nodes.push_back(n);
+      if (first(n)) nodes.push_back(n);
   }
   // Every variable the script names in a drawn occasion is a node, even one with no drawn path.
   for (const Path& p : paths_)
     for (const Node& n : {p.from, p.to})
-      if (g.visible(n) && seen.insert({n.role, n.var, n.occasion, n.indicator}).second)
-        nodes.push_back(n);
+      if (g.visible(n) && first(n)) nodes.push_back(n);
 
   // The initial levels and slopes covary unless the script says otherwise: Mplus frees their
   // covariances by default.

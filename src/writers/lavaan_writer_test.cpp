@@ -112,6 +112,11 @@ TEST(LavaanWriter, PhantomLevelsBetweenOccasionsUnequallySpaced) {
   for (const char* part : {"\nly4 =~ 1*y3\n", "\nly3 =~ 0*y1\n", "\nly3 ~ 0*1; dy3 ~ 0*1\n",
                            "\ny3 ~ 0*1; ly4 ~ 0*1\n", "\nly4 ~ 1*ly3\n"})
     EXPECT_NE(r.find(part), std::string::npos) << part << "\n" << r;
+  // A variable that does not change has no difference scores, phantom or not.
+  m.y_change = Change::None;
+  const std::string still = r_script(m, "d.dat", 3);
+  for (const char* part : {"\nly3 ~ 0*1\nly3 ~~ 0*ly3\n", "\ny2 ~ 0*1; ly2 ~ 0*1\n"})
+    EXPECT_NE(still.find(part), std::string::npos) << part << "\n" << still;
 }
 
 // Covariates: each effect labelled, on a line of its own; the model's text, between single
