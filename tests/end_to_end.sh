@@ -287,6 +287,30 @@ expect 0 "read from '.*univariate_5.out': the mean of the initial level of y, th
 with "--dynamics draws more occasions with -n" '' --dynamics="$golden/univariate_5.out" -n 12 -q
 expect 0 ""
 [ "$(wc -l <stdout)" = 13 ] && grep -q '^12,' stdout || fail "not 12 occasions: $(tail -1 stdout)"
+# The fit: the report on standard output; refusals and files that can't be read said.
+with "--fit of a data file" '' --fit -m uni -d fit.dat -n 5
+# Levels from 10 give or take 2, slopes 2 give or take a half, proportional change -0.2.
+awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+BEGIN { s = 7; for (i = 1; i <= 300; i++) { l = 10 + 4 * r(); g = 2 + r(); line = ""
+  for (j = 1; j <= 5; j++) { line = line " " sprintf("%.4f", l + r()); l = l + g - 0.2 * l }
+  print line } }' >fit.dat
+"${program[@]}" --fit -m uni -d fit.dat -n 5 >stdout 2>stderr
+status=$?
+expect 0 ""
+head -3 stdout | tr '\n' ' ' | grep -q '^log-likelihood -[0-9.]* free parameters 7 cases 300 $' ||
+  fail "not the report: $(head -3 stdout)"
+grep -q '^beta_y -0\.[0-9]* the proportional change of y$' stdout || fail "no beta_y: $(cat stdout)"
+with "--fit of a file that is not there" '' --fit -m uni -d absent.dat -n 3
+expect 1 "cannot read 'absent.dat'"
+with "--fit of a file with a word" '' --fit -m uni -d word.dat -n 3
+printf '1 2 3\n4 NA 6\n' >word.dat
+"${program[@]}" --fit -m uni -d word.dat -n 3 >stdout 2>stderr
+status=$?
+expect 1 "word.dat: line 2 of the data file holds 'NA', which is no number"
+with "--fit with covariates" '' --fit -m uni -d fit.dat -n 3 --columns="y1 y2 y3 age" \
+  --covariates=age
+expect 2 "--fit fits no covariates or groups yet"
+
 # An output with groups: a set of columns a group, named in lower case, and the figure.
 with "--dynamics of an output with groups" '' --dynamics=groups.out
 f="$golden/univariate_5.out"

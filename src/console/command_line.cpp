@@ -38,6 +38,7 @@ const std::vector<Option>& options() {
                           {"draw", 0, true, &CommandLine::draw, nullptr},
                           {"dynamics", 0, true, &CommandLine::dynamics, nullptr},
                           {"at", 0, true, &CommandLine::at, nullptr},
+                          {"fit", 0, false, nullptr, &CommandLine::fit},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -155,6 +156,11 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--draw draws an existing script and takes no answers";
   if (line.dynamics && (line.script || line.model || line.data || line.lavaan))
     line.error = "--dynamics reads an existing Mplus output and takes no answers but -n";
+  if (line.fit && (line.script || line.draw || line.dynamics || line.lavaan || line.svg))
+    line.error = "--fit fits the model to the data file and writes no script: give -m, -d and -n";
+  if (line.fit && line.error.empty() && (!line.model || !line.data || !line.occasions))
+    line.error =
+        "--fit asks nothing: give the model (-m), the data file (-d) and the occasions (-n)";
   if (line.at && !line.dynamics)
     line.error = "--at gives the covariates' values the dynamics are drawn at: give --dynamics";
   const bool model_options = !line.model_options.empty();
@@ -229,6 +235,9 @@ std::string usage() {
          "      --at=LIST          with --dynamics, where covariates predict the initial\n"
          "                         levels and slopes: the covariates' values to draw the\n"
          "                         change at (\"age=40,sex=1\"; any other at 0)\n"
+         "      --fit              ask nothing: fit the model (-m, -n and the model options) to\n"
+         "                         the data file (-d) by maximum likelihood, a missing value\n"
+         "                         by FIML, and print the log-likelihood and the estimates\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

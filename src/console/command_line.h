@@ -23,6 +23,8 @@ struct CommandLine {
   /// The model's options as given, NAME and VALUE: the last of each, and every starting value.
   std::vector<std::pair<std::string, std::string>> model_options;
   bool quiet = false, help = false, version = false, no_legend = false;
+  /// Fit the model to the data file and report, asking nothing.
+  bool fit = false;
   std::string error;  // why the command line is refused; empty when it is taken
 };
 

@@ -101,6 +101,12 @@ TEST(CommandLine, ReadsTheModelsOptions) {
        "--covariates names columns of the data file: give them all with --columns"},
       {{"--at=age=40", "a.inp"},
        "--at gives the covariates' values the dynamics are drawn at: give --dynamics"},
+      {{"--fit", "-m", "uni", "-d", "d.dat"},
+       "--fit asks nothing: give the model (-m), the data file (-d) and the occasions (-n)"},
+      {{"--fit", "-m", "uni", "-d", "d.dat", "-n", "3", "--lavaan=s.R"},
+       "--fit fits the model to the data file and writes no script: give -m, -d and -n"},
+      {{"--fit", "-m", "uni", "-d", "d.dat", "-n", "3", "s.inp"},
+       "--fit fits the model to the data file and writes no script: give -m, -d and -n"},
   };
   for (const auto& r : refused) EXPECT_EQ(read(r.args).error, r.error);
   // The last value of an option holds, as GNU programs take it; starting values add up.
@@ -121,7 +127,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndStatus) {
                            "--version",  "  0 ",        "  1 ",
                            "  2 ",       "  130 ",      "143",
                            "--lavaan",   "--columns",   "--id",
-                           "--missing",  "--dynamics",  "--change-coupling"})
+                           "--missing",  "--dynamics",  "--change-coupling",
+                           "--fit"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   // The manual page describes every option the program takes, and no other.
   const std::string manual = golden("../../doc/ldsgen.1");

@@ -1,6 +1,7 @@
 // ldsgen: asks for the answers not given on the command line and writes an Mplus script for a
 // latent difference score model; or draws the path diagram of an existing script.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -9,9 +10,12 @@
 #include "answers.h"
 #include "command_line.h"
 #include "console.h"
+#include "data_values.h"
 #include "dialogue.h"
 #include "dynamics_figure.h"
+#include "fit.h"
 #include "lavaan_writer.h"
+#include "model_checks.h"
 #include "mplus_output.h"
 #include "output_file.h"
 #include "path_diagram.h"
@@ -150,6 +154,54 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
   return std::cout ? 0 : 1;
 }
 
+// Fits the model of the options to the whole data file and prints the log-likelihood and the
+// estimates: status 1 where the file can't be read or the fit does not converge.
+int fit(const ldsgen::CommandLine& line) {
+  const std::optional<ldsgen::ModelKind> kind = ldsgen::model_argument(*line.model);
+  const ldsgen::Occasions n = ldsgen::occasions_field(*line.occasions);
+  ldsgen::Model m = line.variant;
+  if (kind) m.kind = *kind;
+  std::string problem =
+      !kind ? "wrong model '" + *line.model + "': univariate (uni, 0) or bivariate (bi, 1)"
+      : !n.problem.empty() ? n.problem
+                           : ldsgen::model_problem(m);
+  if (problem.empty()) problem = ldsgen::model_count_problem(m, n.value);
+  if (problem.empty() && (!m.covariates.empty() || !m.groups.empty()))
+    problem = "--fit fits no covariates or groups yet: fit those with the scripts";
+  if (!problem.empty()) {
+    std::cerr << "ldsgen: " << printable(problem) << '\n' << ldsgen::kTryHelp << '\n';
+    return 2;
+  }
+  struct Whole {
+    std::string all;
+    void text(std::string_view block) { all.append(block); }
+  } text;
+  if (!read_in_blocks(*line.data, &text)) return 1;
+  const ldsgen::Structure s(m, n.value);
+  const std::vector<std::string> names = ldsgen::measured_names(m, s);
+  ldsgen::Patterns data(s.measured);
+  problem = ldsgen::read_cases(text.all, m, n.value, names,
+                               [&](const std::vector<double>& row) { data.add(row); });
+  if (!problem.empty()) {
+    std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
+    return 1;
+  }
+  const ldsgen::FitResult r = ldsgen::fit(s, data, ldsgen::starting_values(s, data));
+  char number[64];
+  std::snprintf(number, sizeof number, "%.10g", r.log_likelihood);
+  std::cout << "log-likelihood " << number << "\nfree parameters " << r.values.size() << "\ncases "
+            << data.cases() << "\n";
+  for (std::size_t k = 0; k < r.values.size(); ++k) {
+    const ldsgen::Parameter& p = s.table[s.rows[k]];
+    const std::string name = p.r_name + (s.occasions[k] > 0 ? std::to_string(s.occasions[k]) : "");
+    std::snprintf(number, sizeof number, "%.10g", r.values[k]);
+    std::cout << name << " " << number << " " << p.meaning << "\n";
+  }
+  std::cout << std::flush;
+  if (!r.converged) std::cerr << "ldsgen: warning: the fit did not converge\n";
+  return r.converged && std::cout ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +219,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.draw) return draw(*line.draw, line.svg, !line.no_legend);
+  if (line.fit) return fit(line);
   if (line.dynamics) {
     std::optional<std::int64_t> occasions;
     if (line.occasions) {

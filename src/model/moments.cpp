@@ -98,6 +98,27 @@ Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
   variables = static_cast<std::int64_t>(index.size());
 }
 
+std::vector<double> implied_matrices(const Structure& s, const std::vector<double>& values) {
+  const std::vector<double> m = implied_moments(s, values);
+  const auto k = static_cast<std::size_t>(s.measured);
+  std::vector<double> out(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(k));
+  out.resize(k + k * k);
+  std::size_t at = k;
+  for (std::size_t j = 0; j < k; ++j)
+    for (std::size_t i = j; i < k; ++i, ++at) out[k + i * k + j] = out[k + j * k + i] = m[at];
+  return out;
+}
+
+std::vector<std::string> measured_names(const Model& m, const Structure& s) {
+  std::vector<std::string> names(static_cast<std::size_t>(s.measured));
+  for (const Path& p : s.paths)
+    for (const auto& [t, i, at] : {std::tuple{p.to, p.to_occasion, p.to_index},
+                                   std::tuple{p.from, p.from_occasion, p.from_index}})
+      if (t.role == Role::Observed && at < s.measured)
+        names[static_cast<std::size_t>(at)] = term_name(m, t, i) + indicator_letter(m, t.indicator);
+  return names;
+}
+
 std::vector<double> implied_moments(const Structure& s, const std::vector<double>& values) {
   const auto count = static_cast<Eigen::Index>(s.variables);
   Eigen::MatrixXd a = Eigen::MatrixXd::Zero(count, count), sym = a;

@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model.h"
@@ -43,6 +44,13 @@ struct Structure {
 /// The implied means of the measured variables, then the lower triangle of their covariance
 /// matrix column by column, for these free values.
 std::vector<double> implied_moments(const Structure& structure, const std::vector<double>& values);
+
+/// The implied means and covariance matrix of the measured variables, in the structure's order,
+/// the mean's entries first then the matrix row by row (measured + measured^2 numbers).
+std::vector<double> implied_matrices(const Structure& structure, const std::vector<double>& values);
+
+/// The names of the measured variables in the structure's order: y1, x3, y2b.
+std::vector<std::string> measured_names(const Model& model, const Structure& structure);
 
 /// Free values an analysis might find, for checks: means near 2, variances near 1, small
 /// changes; drawn the same way every time.

@@ -1,0 +1,63 @@
+// Fitting a model to data by full-information maximum likelihood: the cases grouped by which of
+// the measured variables they lack, the log-likelihood summed over those patterns from each
+// pattern's means and cross-products, and its maximum found by a quasi-Newton search.
+#ifndef LDSGEN_FIT_H_
+#define LDSGEN_FIT_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "moments.h"
+
+namespace ldsgen {
+
+/// The data in a form that costs memory by missing-data pattern, not by case: for each pattern
+/// (which measured variables a case has), the count of its cases and the sums of their values and
+/// of their products.
+class Patterns {
+ public:
+  explicit Patterns(std::int64_t variables) : variables_(variables) {}
+  /// Adds a case: a value for each measured variable, NaN where it is missing. A case missing
+  /// every value adds nothing.
+  void add(const std::vector<double>& values);
+  std::int64_t cases() const { return cases_; }
+  /// The mean and variance of one measured variable over the cases that have it; 0 and 1 where
+  /// fewer than two do.
+  std::pair<double, double> moments(std::int64_t variable) const;
+
+  /// The log-likelihood of the data under these implied means and covariances (`implied` as
+  /// implied_matrices() gives them); -infinity where a pattern's covariances are not positive
+  /// definite.
+  double log_likelihood(const std::vector<double>& implied) const;
+
+ private:
+  struct Pattern {
+    std::vector<int> present;  // the measured variables the cases have
+    double count = 0;
+    std::vector<double> sum, products;  // over the present ones; products row by row
+  };
+  std::int64_t variables_;
+  std::int64_t cases_ = 0;
+  std::map<std::vector<bool>, Pattern> patterns_;
+};
+
+struct FitResult {
+  bool converged = false;
+  double log_likelihood = 0;
+  std::vector<double> values;  // the free values, in the structure's order
+  int iterations = 0;
+};
+
+/// Values to start from: the proportional changes and couplings 0, the initial levels' means at
+/// the first occasion's and their variances half its, the slopes' means at the mean change an
+/// occasion, the residual variances half the first occasion's variance.
+std::vector<double> starting_values(const Structure& structure, const Patterns& data);
+
+/// The values of the free parameters that maximise the log-likelihood, from `start`.
+FitResult fit(const Structure& structure, const Patterns& data, std::vector<double> start);
+
+}  // namespace ldsgen
+
+#endif  // LDSGEN_FIT_H_

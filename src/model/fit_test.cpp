@@ -1,0 +1,79 @@
+#include "fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "test_support.h"
+
+namespace ldsgen::testing {
+namespace {
+
+// The log-likelihood is the normal density's, summed over the cases a pattern at a time: a case
+// lacking a value counts by the values it has; a case lacking all counts nothing.
+TEST(Fit, TheLogLikelihoodIsTheNormalDensitysOverThePatterns) {
+  Patterns data(2);
+  for (const std::vector<double>& row :
+       std::vector<std::vector<double>>{{1, 2}, {3, NAN}, {NAN, NAN}, {2, 0}})
+    data.add(row);
+  EXPECT_EQ(data.cases(), 3);
+  // Means 2 and 1, variances 1 and 4, covariance 0: each value's own density.
+  const std::vector<double> implied = {2, 1, 1, 0, 0, 4};
+  auto density = [](double x, double mean, double variance) {
+    const double pi = std::acos(-1.0);
+    return -0.5 * (std::log(2 * pi * variance) + (x - mean) * (x - mean) / variance);
+  };
+  const double expected =
+      density(1, 2, 1) + density(2, 1, 4) + density(3, 2, 1) + density(2, 2, 1) + density(0, 1, 4);
+  EXPECT_NEAR(data.log_likelihood(implied), expected, 1e-12);
+  // Covariances no distribution has: no likelihood.
+  EXPECT_EQ(data.log_likelihood({2, 1, 1, 3, 3, 4}), -INFINITY);
+  const auto [mean, variance] = data.moments(0);
+  EXPECT_DOUBLE_EQ(mean, 2);
+  EXPECT_DOUBLE_EQ(variance, 2.0 / 3);
+}
+
+// Data whose means and covariances are exactly those a model implies at some values are fitted
+// by those values: 2k cases, the implied means plus and minus the columns of the covariance
+// matrix's Cholesky factor times the square root of k.
+TEST(Fit, FindsTheValuesThatImplyTheData) {
+  std::vector<Model> models = {
+      Model(), Model(ModelKind::Bivariate), with_options({{"indicators", "2"}}),
+      with_options({{"times", "0 1 3 4"}}), with_options({{"residuals", "free"}})};
+  for (const Model& m : models) {
+    SCOPED_TRACE(describe(m));
+    const std::int64_t n = m.times.empty() ? 5 : 4;
+    const Structure s(m, n);
+    const std::vector<double> truth = typical_values(s);
+    const std::vector<double> implied = implied_matrices(s, truth);
+    const auto k = static_cast<std::size_t>(s.measured);
+    // The Cholesky factor of the implied covariances, by hand.
+    std::vector<double> l(k * k, 0);
+    for (std::size_t j = 0; j < k; ++j) {
+      double d = implied[k + j * k + j];
+      for (std::size_t c = 0; c < j; ++c) d -= l[j * k + c] * l[j * k + c];
+      l[j * k + j] = std::sqrt(d);
+      for (std::size_t i = j + 1; i < k; ++i) {
+        double v = implied[k + i * k + j];
+        for (std::size_t c = 0; c < j; ++c) v -= l[i * k + c] * l[j * k + c];
+        l[i * k + j] = v / l[j * k + j];
+      }
+    }
+    Patterns data(s.measured);
+    for (std::size_t j = 0; j < k; ++j) {
+      for (double sign : {-1.0, 1.0}) {
+        std::vector<double> row(k);
+        for (std::size_t i = 0; i < k; ++i)
+          row[i] = implied[i] + sign * std::sqrt(static_cast<double>(k)) * l[i * k + j];
+        data.add(row);
+      }
+    }
+    const FitResult r = fit(s, data, starting_values(s, data));
+    ASSERT_TRUE(r.converged);
+    ASSERT_EQ(r.values.size(), truth.size());
+    for (std::size_t v = 0; v < truth.size(); ++v) EXPECT_NEAR(r.values[v], truth[v], 1e-5) << v;
+  }
+}
+
+}  // namespace
+}  // namespace ldsgen::testing

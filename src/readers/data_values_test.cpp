@@ -1,0 +1,69 @@
+#include "data_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "test_support.h"
+
+namespace ldsgen::testing {
+namespace {
+
+// Every case's values of the measured variables, as Mplus pours the file's values into cases:
+// separated by blanks, tabs or commas, lines not counted; a missing value, by the file's code,
+// NaN; a column the model does not measure passed over.
+TEST(DataValues, PoursTheValuesIntoCases) {
+  const struct {
+    const char* what;
+    Model model;
+    std::string text;
+    std::vector<std::vector<double>> cases;
+  } cases[] = {
+      {"lines as cases", Model(), "1 2 3\n4,5,6\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"a case over two lines, tabs", Model(), "1\t2\n3 4 5\r\n6\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"the missing mark", Model(), ". 2 3\n", {{NAN, 2, 3}}},
+      {"a numeric code, as a number",
+       with_options({{"missing", "-999"}}),
+       "-999.00 2 -999\n",
+       {{NAN, 2, NAN}}},
+      {"columns mapped, in any case",
+       with_options({{"columns", "id Y2 age y1 y3"}}),
+       "7 2 40 1 3\n8 5 41 4 6\n",
+       {{1, 2, 3}, {4, 5, 6}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<double>> read;
+    EXPECT_EQ(read_cases(c.text, c.model, 3, {"y1", "y2", "y3"},
+                         [&](const std::vector<double>& row) { read.push_back(row); }),
+              "");
+    ASSERT_EQ(read.size(), c.cases.size());
+    for (std::size_t k = 0; k < read.size(); ++k)
+      for (std::size_t v = 0; v < 3; ++v) {
+        if (std::isnan(c.cases[k][v])) {
+          EXPECT_TRUE(std::isnan(read[k][v]));
+        } else {
+          EXPECT_EQ(read[k][v], c.cases[k][v]);
+        }
+      }
+  }
+}
+
+TEST(DataValues, SaysWhyAFileCantBeRead) {
+  const struct {
+    Model model;
+    std::string text, why;
+  } cases[] = {
+      {Model(), "1 2 3\n4 NA 6\n", "line 2 of the data file holds 'NA', which is no number"},
+      {Model(), "1 2 3\n4 5\n",
+       "the data file's last case has 2 of its 3 values: the file is cut short or its columns are "
+       "not named"},
+      {with_options({{"columns", "id y1 y2"}}), "1 2 3\n", "the data file has no column y3"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read_cases(c.text, c.model, 3, {"y1", "y2", "y3"}, [](const std::vector<double>&) {}),
+              c.why);
+}
+
+}  // namespace
+}  // namespace ldsgen::testing

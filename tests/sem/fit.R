@@ -1,0 +1,69 @@
+# ldsgen's own fit (--fit) against lavaan's fit of ldsgen's R script, on data simulated from my
+# own population models with 10% of the values missing at random: the log-likelihood within
+# 1e-4 and every estimate within 1e-4 (relative above 1), for the univariate and bivariate dual
+# models, unequal intervals, several indicators and change-to-change couplings.
+# Usage: Rscript fit.R LDSGEN [WORK_DIR]. Exit 0 when all hold; 77 (skipped) without lavaan.
+here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
+source(file.path(here, "setup.R"))
+set.seed(20261214)
+
+# The lavaan row an R name stands for: its label, or for an initial level's or slope's mean,
+# variance or covariance (mean_y0, var_sy, cov_y0_sx) the row that states it.
+lavaan_estimate <- function(estimates, name) {
+  hit <- estimates[estimates$label == name, "est"]
+  if (length(hit) > 0) return(hit[1])
+  p <- strsplit(name, "_")[[1]]
+  rows <- switch(p[1],
+    mean = estimates$lhs == p[2] & estimates$op == "~1",
+    var = estimates$lhs == p[2] & estimates$op == "~~" & estimates$rhs == p[2],
+    cov = estimates$op == "~~" & ((estimates$lhs == p[2] & estimates$rhs == p[3]) |
+                                  (estimates$lhs == p[3] & estimates$rhs == p[2])))
+  estimates[rows, "est"][1]
+}
+
+compare <- function(what, code, data, options = character()) {
+  data[sample(length(data), round(0.1 * length(data)))] <- NA
+  write.table(round(data, 5), "fit.dat", row.names = FALSE, col.names = FALSE, na = ".")
+  unlink(c("s.inp", "s.R"))
+  n <- as.character(occasions)
+  status <- system2(ldsgen, c(options, "--lavaan=s.R", "-q", "-m", code, "-d", "fit.dat", "-n",
+                              n, "s.inp"), stdout = FALSE, stderr = FALSE)
+  if (status != 0) stop("ldsgen exited with status ", status)
+  out <- suppressWarnings(system2(ldsgen, c(options, "--fit", "-m", code, "-d", "fit.dat", "-n",
+                                            n), stdout = TRUE, stderr = FALSE))
+  if (!is.null(attr(out, "status"))) return(fail(what, ": --fit exited with", attr(out, "status")))
+  env <- new.env()
+  capture.output(suppressWarnings(source("s.R", local = env)))
+  r <- env$fit
+  logl <- as.numeric(sub("^log-likelihood ", "", out[1]))
+  if (abs(logl - fitMeasures(r, "logl")) > 1e-4)
+    fail(what, ": log-likelihood", logl, "against lavaan's", fitMeasures(r, "logl"))
+  estimates <- parameterEstimates(r)
+  rows <- strsplit(out[-(1:3)], " ")
+  worst <- 0
+  for (row in rows) {
+    ours <- as.numeric(row[2])
+    theirs <- lavaan_estimate(estimates, row[1])
+    off <- abs(ours - theirs) / max(1, abs(theirs))
+    worst <- max(worst, off)
+    if (!is.finite(off) || off > 1e-4) fail(what, ":", row[1], ours, "against lavaan's", theirs)
+  }
+  cat(sprintf("%s: log-likelihood %.4f (lavaan %.4f), %d estimates, the farthest %.1e apart\n",
+              what, logl, fitMeasures(r, "logl"), length(rows), worst))
+}
+
+occasions <- 5
+compare("univariate dual", 0, simulate_univariate(5))
+compare("bivariate dual", 1, simulate_bivariate(5))
+compare("change-to-change couplings", 1, simulate_bivariate(5, change_y_to_x = 0.15),
+        "--change-coupling=y-to-x")
+compare("free residuals", 0, simulate_univariate(5, residual = c(0.3, 0.5, 0.8, 0.4, 1.2)),
+        "--residuals=free")
+compare("unequal intervals", 0, simulate_univariate(7)[, c(1, 2, 3, 5, 7)], "--times=0,1,2,4,6")
+# Two indicators of each level: the second a level's 0.8 times plus 2 and noise.
+levels <- simulate_univariate(5, residual = 0.01)
+indicators <- do.call(cbind, lapply(1:5, function(i) {
+  cbind(levels[, i] + rnorm(persons, sd = 0.7), 2 + 0.8 * levels[, i] + rnorm(persons, sd = 0.5))
+}))
+compare("two indicators", 0, indicators, "--indicators=2")
+if (failures > 0) quit(status = 1)
