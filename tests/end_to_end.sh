@@ -299,7 +299,7 @@ status=$?
 expect 0 ""
 head -3 stdout | tr '\n' ' ' | grep -q '^log-likelihood -[0-9.]* free parameters 7 cases 300 $' ||
   fail "not the report: $(head -3 stdout)"
-grep -q '^beta_y -0\.[0-9]* the proportional change of y$' stdout || fail "no beta_y: $(cat stdout)"
+grep -q '^beta_y -0\.[0-9]* 0\.[0-9]* the proportional change of y$' stdout || fail "no beta_y: $(cat stdout)"
 with "--fit of a file that is not there" '' --fit -m uni -d absent.dat -n 3
 expect 1 "cannot read 'absent.dat'"
 with "--fit of a file with a word" '' --fit -m uni -d word.dat -n 3

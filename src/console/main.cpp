@@ -187,6 +187,8 @@ int fit(const ldsgen::CommandLine& line) {
     return 1;
   }
   const ldsgen::FitResult r = ldsgen::fit(s, data, ldsgen::starting_values(s, data));
+  const std::vector<double> se =
+      r.converged ? ldsgen::standard_errors(s, data, r.values) : std::vector<double>();
   char number[64];
   std::snprintf(number, sizeof number, "%.10g", r.log_likelihood);
   std::cout << "log-likelihood " << number << "\nfree parameters " << r.values.size() << "\ncases "
@@ -195,7 +197,9 @@ int fit(const ldsgen::CommandLine& line) {
     const ldsgen::Parameter& p = s.table[s.rows[k]];
     const std::string name = p.r_name + (s.occasions[k] > 0 ? std::to_string(s.occasions[k]) : "");
     std::snprintf(number, sizeof number, "%.10g", r.values[k]);
-    std::cout << name << " " << number << " " << p.meaning << "\n";
+    std::cout << name << " " << number;
+    std::snprintf(number, sizeof number, "%.10g", se.empty() ? NAN : se[k]);
+    std::cout << " " << number << " " << p.meaning << "\n";
   }
   std::cout << std::flush;
   if (!r.converged) std::cerr << "ldsgen: warning: the fit did not converge\n";

@@ -166,4 +166,39 @@ FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
   return r;
 }
 
+std::vector<double> standard_errors(const Structure& s, const Patterns& data,
+                                    const std::vector<double>& estimates) {
+  const std::size_t n = estimates.size();
+  auto f = [&](const std::vector<double>& v) {
+    return -data.log_likelihood(implied_matrices(s, v));
+  };
+  // Second central differences, each step small against its value.
+  std::vector<double> h(n);
+  for (std::size_t i = 0; i < n; ++i) h[i] = 1e-4 * std::max(1.0, std::fabs(estimates[i]));
+  const double centre = f(estimates);
+  Eigen::MatrixXd hessian(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i; j < n; ++j) {
+      auto at = [&](double a, double b) {
+        std::vector<double> v = estimates;
+        v[i] += a * h[i];
+        v[j] += b * h[j];
+        return f(v);
+      };
+      const double value =
+          i == j ? (at(1, 0) - 2 * centre + at(-1, 0)) / (h[i] * h[i])
+                 : (at(1, 1) - at(1, -1) - at(-1, 1) + at(-1, -1)) / (4 * h[i] * h[j]);
+      hessian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = value;
+      hessian(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(i)) = value;
+    }
+  }
+  const Eigen::LLT<Eigen::MatrixXd> llt(hessian);
+  if (llt.info() != Eigen::Success || !std::isfinite(centre)) return {};
+  const Eigen::MatrixXd covariance = llt.solve(
+      Eigen::MatrixXd::Identity(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n)));
+  std::vector<double> se;
+  for (Eigen::Index i = 0; i < covariance.rows(); ++i) se.push_back(std::sqrt(covariance(i, i)));
+  return se;
+}
+
 }  // namespace ldsgen

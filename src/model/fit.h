@@ -58,6 +58,12 @@ std::vector<double> starting_values(const Structure& structure, const Patterns& 
 /// The values of the free parameters that maximise the log-likelihood, from `start`.
 FitResult fit(const Structure& structure, const Patterns& data, std::vector<double> start);
 
+/// The standard errors of the estimates from the observed information, the Hessian of minus the
+/// log-likelihood at them (as lavaan computes them with full-information ML); empty where the
+/// information is not positive definite, so that some estimate is not determined.
+std::vector<double> standard_errors(const Structure& structure, const Patterns& data,
+                                    const std::vector<double>& estimates);
+
 }  // namespace ldsgen
 
 #endif  // LDSGEN_FIT_H_

@@ -1,7 +1,8 @@
 # ldsgen's own fit (--fit) against lavaan's fit of ldsgen's R script, on data simulated from my
 # own population models with 10% of the values missing at random: the log-likelihood within
-# 1e-4 and every estimate within 1e-4 (relative above 1), for the univariate and bivariate dual
-# models, unequal intervals, several indicators and change-to-change couplings.
+# 1e-4, every estimate within 1e-4 (relative above 1) and its standard error within 1e-3
+# (relative), for the univariate and bivariate dual models, unequal intervals, several indicators
+# and change-to-change couplings.
 # Usage: Rscript fit.R LDSGEN [WORK_DIR]. Exit 0 when all hold; 77 (skipped) without lavaan.
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
 source(file.path(here, "setup.R"))
@@ -10,15 +11,15 @@ set.seed(20261214)
 # The lavaan row an R name stands for: its label, or for an initial level's or slope's mean,
 # variance or covariance (mean_y0, var_sy, cov_y0_sx) the row that states it.
 lavaan_estimate <- function(estimates, name) {
-  hit <- estimates[estimates$label == name, "est"]
-  if (length(hit) > 0) return(hit[1])
+  hit <- estimates[estimates$label == name, c("est", "se")]
+  if (nrow(hit) > 0) return(unlist(hit[1, ]))
   p <- strsplit(name, "_")[[1]]
   rows <- switch(p[1],
     mean = estimates$lhs == p[2] & estimates$op == "~1",
     var = estimates$lhs == p[2] & estimates$op == "~~" & estimates$rhs == p[2],
     cov = estimates$op == "~~" & ((estimates$lhs == p[2] & estimates$rhs == p[3]) |
                                   (estimates$lhs == p[3] & estimates$rhs == p[2])))
-  estimates[rows, "est"][1]
+  unlist(estimates[rows, c("est", "se")][1, ])
 }
 
 compare <- function(what, code, data, options = character()) {
@@ -40,16 +41,18 @@ compare <- function(what, code, data, options = character()) {
     fail(what, ": log-likelihood", logl, "against lavaan's", fitMeasures(r, "logl"))
   estimates <- parameterEstimates(r)
   rows <- strsplit(out[-(1:3)], " ")
-  worst <- 0
+  worst <- c(0, 0)
   for (row in rows) {
-    ours <- as.numeric(row[2])
+    ours <- as.numeric(row[2:3])
     theirs <- lavaan_estimate(estimates, row[1])
-    off <- abs(ours - theirs) / max(1, abs(theirs))
-    worst <- max(worst, off)
-    if (!is.finite(off) || off > 1e-4) fail(what, ":", row[1], ours, "against lavaan's", theirs)
+    off <- c(abs(ours[1] - theirs[1]) / max(1, abs(theirs[1])), abs(ours[2] / theirs[2] - 1))
+    worst <- pmax(worst, off)
+    if (!all(is.finite(off)) || off[1] > 1e-4 || off[2] > 1e-3)
+      fail(what, ":", row[1], ours, "against lavaan's", theirs)
   }
-  cat(sprintf("%s: log-likelihood %.4f (lavaan %.4f), %d estimates, the farthest %.1e apart\n",
-              what, logl, fitMeasures(r, "logl"), length(rows), worst))
+  cat(sprintf(paste("%s: log-likelihood %.4f (lavaan %.4f), %d estimates, the farthest %.1e",
+                    "apart, standard errors %.1e apart\n"),
+              what, logl, fitMeasures(r, "logl"), length(rows), worst[1], worst[2]))
 }
 
 occasions <- 5
