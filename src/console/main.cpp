@@ -14,6 +14,7 @@
 #include "dialogue.h"
 #include "dynamics_figure.h"
 #include "fit.h"
+#include "fit_measures.h"
 #include "lavaan_writer.h"
 #include "model_checks.h"
 #include "mplus_output.h"
@@ -193,6 +194,13 @@ int fit(const ldsgen::CommandLine& line) {
   std::snprintf(number, sizeof number, "%.10g", r.log_likelihood);
   std::cout << "log-likelihood " << number << "\nfree parameters " << r.values.size() << "\ncases "
             << data.cases() << "\n";
+  if (r.converged) {
+    for (const auto& [measure, value] : ldsgen::fit_measures(s, data, r)) {
+      std::snprintf(number, sizeof number, "%.10g", value);
+      std::cout << measure << " " << number << "\n";
+    }
+  }
+  std::cout << "estimates (R name, estimate, standard error, meaning):\n";
   for (std::size_t k = 0; k < r.values.size(); ++k) {
     const ldsgen::Parameter& p = s.table[s.rows[k]];
     const std::string name = p.r_name + (s.occasions[k] > 0 ? std::to_string(s.occasions[k]) : "");

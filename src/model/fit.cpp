@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace ldsgen {
 
@@ -78,6 +79,100 @@ std::pair<double, double> Patterns::moments(std::int64_t variable) const {
   if (count < 2) return {0, 1};
   const double mean = sum / count;
   return {mean, std::max(squares / count - mean * mean, 1e-6)};
+}
+
+std::pair<double, std::vector<double>> Patterns::saturated() const {
+  const auto k = static_cast<Eigen::Index>(variables_);
+  Eigen::VectorXd mean(k);
+  Eigen::MatrixXd sigma = Eigen::MatrixXd::Zero(k, k);
+  for (Eigen::Index v = 0; v < k; ++v) std::tie(mean(v), sigma(v, v)) = moments(v);
+  auto implied = [&] {
+    std::vector<double> out(mean.data(), mean.data() + k);
+    for (Eigen::Index i = 0; i < k; ++i)
+      for (Eigen::Index j = 0; j < k; ++j) out.push_back(sigma(i, j));
+    return out;
+  };
+  double last = log_likelihood(implied());
+  const double n = static_cast<double>(cases_);
+  for (int iteration = 0; iteration < 100000; ++iteration) {
+    // The expected sums of the values and of their products, given each pattern's values.
+    Eigen::VectorXd t1 = Eigen::VectorXd::Zero(k);
+    Eigen::MatrixXd t2 = Eigen::MatrixXd::Zero(k, k);
+    for (const auto& [has, p] : patterns_) {
+      std::vector<Eigen::Index> o, m;
+      for (Eigen::Index v = 0; v < k; ++v) (has[static_cast<std::size_t>(v)] ? o : m).push_back(v);
+      const auto no = static_cast<Eigen::Index>(o.size()), nm = static_cast<Eigen::Index>(m.size());
+      Eigen::VectorXd sum(no);
+      Eigen::MatrixXd products(no, no);
+      for (Eigen::Index a = 0; a < no; ++a) {
+        sum(a) = p.sum[static_cast<std::size_t>(a)];
+        for (Eigen::Index b = 0; b < no; ++b)
+          products(a, b) = p.products[static_cast<std::size_t>(a * no + b)];
+      }
+      Eigen::MatrixXd soo(no, no), smo(nm, no), smm(nm, nm);
+      Eigen::VectorXd mo(no), mm(nm);
+      for (Eigen::Index a = 0; a < no; ++a) {
+        mo(a) = mean(o[static_cast<std::size_t>(a)]);
+        for (Eigen::Index b = 0; b < no; ++b)
+          soo(a, b) = sigma(o[static_cast<std::size_t>(a)], o[static_cast<std::size_t>(b)]);
+      }
+      for (Eigen::Index a = 0; a < nm; ++a) {
+        mm(a) = mean(m[static_cast<std::size_t>(a)]);
+        for (Eigen::Index b = 0; b < no; ++b)
+          smo(a, b) = sigma(m[static_cast<std::size_t>(a)], o[static_cast<std::size_t>(b)]);
+        for (Eigen::Index b = 0; b < nm; ++b)
+          smm(a, b) = sigma(m[static_cast<std::size_t>(a)], m[static_cast<std::size_t>(b)]);
+      }
+      // The missing ones' expectation is c + B x_O, their covariance given x_O is C.
+      const Eigen::MatrixXd b = soo.llt().solve(smo.transpose()).transpose();
+      const Eigen::VectorXd c = mm - b * mo;
+      const Eigen::MatrixXd conditional = smm - b * smo.transpose();
+      const Eigen::VectorXd bsum = b * sum;
+      Eigen::VectorXd e1(k);
+      Eigen::MatrixXd e2(k, k);
+      for (Eigen::Index a = 0; a < no; ++a) {
+        e1(o[static_cast<std::size_t>(a)]) = sum(a);
+        for (Eigen::Index d = 0; d < no; ++d)
+          e2(o[static_cast<std::size_t>(a)], o[static_cast<std::size_t>(d)]) = products(a, d);
+      }
+      const Eigen::MatrixXd mo_products = c * sum.transpose() + b * products;
+      const Eigen::MatrixXd mm_products = p.count * (c * c.transpose() + conditional) +
+                                          c * bsum.transpose() + bsum * c.transpose() +
+                                          b * products * b.transpose();
+      for (Eigen::Index a = 0; a < nm; ++a) {
+        const Eigen::Index va = m[static_cast<std::size_t>(a)];
+        e1(va) = p.count * c(a) + bsum(a);
+        for (Eigen::Index d = 0; d < no; ++d) {
+          e2(va, o[static_cast<std::size_t>(d)]) = e2(o[static_cast<std::size_t>(d)], va) =
+              mo_products(a, d);
+        }
+        for (Eigen::Index d = 0; d < nm; ++d)
+          e2(va, m[static_cast<std::size_t>(d)]) = mm_products(a, d);
+      }
+      t1 += e1;
+      t2 += e2;
+    }
+    mean = t1 / n;
+    sigma = t2 / n - mean * mean.transpose();
+    const double now = log_likelihood(implied());
+    const bool done = std::fabs(now - last) < 1e-12 * std::max(1.0, std::fabs(now));
+    last = now;
+    if (done) break;
+  }
+  return {last, implied()};
+}
+
+double Patterns::independence() const {
+  constexpr double kLog2Pi = 1.8378770664093454836;
+  double total = 0;
+  for (std::int64_t v = 0; v < variables_; ++v) {
+    double count = 0;
+    for (const auto& [has, p] : patterns_)
+      if (has[static_cast<std::size_t>(v)]) count += p.count;
+    const double variance = moments(v).second;
+    total += -count / 2 * (kLog2Pi + std::log(variance) + 1);
+  }
+  return total;
 }
 
 std::vector<double> starting_values(const Structure& s, const Patterns& data) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moments.h"
@@ -31,6 +32,13 @@ class Patterns {
   /// implied_matrices() gives them); -infinity where a pattern's covariances are not positive
   /// definite.
   double log_likelihood(const std::vector<double>& implied) const;
+
+  /// The unrestricted model at its maximum, every mean and covariance free, found by EM: its
+  /// log-likelihood and its means and covariances (as implied_matrices() lays them out).
+  std::pair<double, std::vector<double>> saturated() const;
+  /// The independence model's maximum: each variable's own mean and variance, from the cases
+  /// that have it.
+  double independence() const;
 
  private:
   struct Pattern {

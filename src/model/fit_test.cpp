@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
+#include "fit_measures.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -72,7 +74,29 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
     ASSERT_TRUE(r.converged);
     ASSERT_EQ(r.values.size(), truth.size());
     for (std::size_t v = 0; v < truth.size(); ++v) EXPECT_NEAR(r.values[v], truth[v], 1e-5) << v;
+    // The model implies the data exactly: it fits them as well as the unrestricted model does.
+    std::map<std::string, double> measures;
+    for (const auto& [name, value] : fit_measures(s, data, r)) measures[name] = value;
+    EXPECT_NEAR(measures["chisq"], 0, 1e-5);
+    EXPECT_NEAR(measures["rmsea"], 0, 1e-3);
+    EXPECT_NEAR(measures["cfi"], 1, 1e-9);
+    EXPECT_NEAR(measures["srmr"], 0, 1e-4);
+    EXPECT_NEAR(measures["aic"], -2 * r.log_likelihood + 2 * static_cast<double>(truth.size()),
+                1e-9);
   }
+}
+
+// The chi-square distribution, central and not, as R's pchisq() gives it.
+TEST(Fit, ChiSquareProbabilitiesAreRs) {
+  const struct {
+    double x, df, lambda, p;
+  } cases[] = {{3.84, 1, 0, 0.949956478751295},
+               {10, 5, 3, 0.717236846431143},
+               {150, 100, 0, 0.999096067957646},
+               {0.5, 3, 40, 8.25804337447904e-10},
+               {0, 4, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(chi_square_cdf(c.x, c.df, c.lambda), c.p, 1e-12 + 1e-9 * c.p) << c.x;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 # ldsgen's own fit (--fit) against lavaan's fit of ldsgen's R script, on data simulated from my
 # own population models with 10% of the values missing at random: the log-likelihood within
 # 1e-4, every estimate within 1e-4 (relative above 1) and its standard error within 1e-3
-# (relative), for the univariate and bivariate dual models, unequal intervals, several indicators
-# and change-to-change couplings.
+# (relative), chi-square, AIC and BIC within 1e-4 plus 1e-6 relative and the other fit measures
+# within 1e-4, for the univariate and bivariate dual models, unequal intervals, several
+# indicators and change-to-change couplings.
 # Usage: Rscript fit.R LDSGEN [WORK_DIR]. Exit 0 when all hold; 77 (skipped) without lavaan.
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
 source(file.path(here, "setup.R"))
@@ -39,8 +40,17 @@ compare <- function(what, code, data, options = character()) {
   logl <- as.numeric(sub("^log-likelihood ", "", out[1]))
   if (abs(logl - fitMeasures(r, "logl")) > 1e-4)
     fail(what, ": log-likelihood", logl, "against lavaan's", fitMeasures(r, "logl"))
+  header <- grep("^estimates", out)
+  measures <- strsplit(out[4:(header - 1)], " ")
+  for (m in measures) {
+    ours <- as.numeric(m[2])
+    theirs <- unname(fitMeasures(r, m[1]))
+    tolerance <- if (m[1] %in% c("chisq", "aic", "bic", "bic2")) 1e-4 + 1e-6 * abs(theirs) else 1e-4
+    if (!isTRUE(abs(ours - theirs) <= tolerance))
+      fail(what, ": the measure", m[1], ours, "against lavaan's", theirs)
+  }
   estimates <- parameterEstimates(r)
-  rows <- strsplit(out[-(1:3)], " ")
+  rows <- strsplit(out[-(1:header)], " ")
   worst <- c(0, 0)
   for (row in rows) {
     ours <- as.numeric(row[2:3])

@@ -1,0 +1,121 @@
+#include "fit_measures.h"
+
+#include <Eigen/Dense>
+#include <cmath>
+
+namespace ldsgen {
+
+namespace {
+
+// The regularized lower incomplete gamma function P(a, x): by its series below a + 1, by its
+// continued fraction above.
+double gamma_p(double a, double x) {
+  if (x <= 0) return 0;
+  const double log_front = a * std::log(x) - x - std::lgamma(a);
+  if (x < a + 1) {
+    double term = 1 / a, sum = term;
+    for (int n = 1; n < 100000 && std::fabs(term) > std::fabs(sum) * 1e-16; ++n) {
+      term *= x / (a + n);
+      sum += term;
+    }
+    return sum * std::exp(log_front);
+  }
+  // Lentz's method for the continued fraction of Q(a, x).
+  const double tiny = 1e-300;
+  double b = x + 1 - a, c = 1 / tiny, d = 1 / b, h = d;
+  for (int i = 1; i < 100000; ++i) {
+    const double an = -i * (i - a);
+    b += 2;
+    d = an * d + b;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1) < 1e-16) break;
+  }
+  return 1 - std::exp(log_front) * h;
+}
+
+}  // namespace
+
+double chi_square_cdf(double x, double df, double lambda) {
+  if (lambda <= 0) return gamma_p(df / 2, x / 2);
+  // A mixture of central chi-squares with Poisson weights, summed out from its largest term.
+  const double half = lambda / 2;
+  const auto peak = static_cast<int>(half);
+  double sum = 0;
+  for (int j = peak; j < peak + 100000; ++j) {
+    const double w = std::exp(-half + j * std::log(half) - std::lgamma(j + 1.0));
+    sum += w * gamma_p(df / 2 + j, x / 2);
+    if (w < 1e-17 && j > peak + 10) break;
+  }
+  for (int j = peak - 1; j >= 0; --j) {
+    const double w = std::exp(-half + j * std::log(half) - std::lgamma(j + 1.0));
+    sum += w * gamma_p(df / 2 + j, x / 2);
+    if (w < 1e-17) break;
+  }
+  return sum;
+}
+
+std::vector<std::pair<std::string, double>> fit_measures(const Structure& s, const Patterns& data,
+                                                         const FitResult& fitted) {
+  const double n = static_cast<double>(data.cases());
+  const double k = static_cast<double>(s.measured);
+  const double p = static_cast<double>(fitted.values.size());
+  const double ll = fitted.log_likelihood;
+  const auto [ll1, h1] = data.saturated();
+  const double ll0 = data.independence();
+  const double chisq = std::max(0.0, 2 * (ll1 - ll)), df = k + k * (k + 1) / 2 - p;
+  const double chisq0 = std::max(0.0, 2 * (ll1 - ll0)), df0 = k * (k - 1) / 2;
+  const double pvalue = df > 0 ? 1 - chi_square_cdf(chisq, df) : NAN;
+  // RMSEA and its 90% interval: the non-centralities at which the chi-square found is the 95th
+  // and the 5th percentile.
+  auto rmsea_of = [&](double lambda) { return std::sqrt(std::max(0.0, lambda) / (n * df)); };
+  auto noncentrality = [&](double percentile) {
+    if (df <= 0 || chi_square_cdf(chisq, df) < percentile) return 0.0;
+    double lo = 0, hi = std::max(10.0, chisq);
+    while (chi_square_cdf(chisq, df, hi) > percentile) hi *= 2;
+    for (int i = 0; i < 200 && hi - lo > 1e-12 * std::max(1.0, hi); ++i) {
+      const double mid = (lo + hi) / 2;
+      (chi_square_cdf(chisq, df, mid) > percentile ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+  };
+  const double rmsea = df > 0 ? rmsea_of(chisq - df) : NAN;
+  const double d = std::max(chisq - df, 0.0), d0 = std::max(chisq0 - df0, 0.0);
+  const double cfi = std::max(d, d0) > 0 ? 1 - d / std::max(d, d0) : 1;
+  const double tli = df > 0 && df0 > 0 ? (chisq0 / df0 - chisq / df) / (chisq0 / df0 - 1) : NAN;
+  // SRMR (Bentler's, as lavaan gives it): the residuals of the unrestricted means and
+  // covariances from the implied, each over the unrestricted standard deviations, their root
+  // mean square.
+  const std::vector<double> implied = implied_matrices(s, fitted.values);
+  const auto m = static_cast<std::size_t>(s.measured);
+  double squares = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double si = std::sqrt(h1[m + i * m + i]);
+    squares += std::pow((h1[i] - implied[i]) / si, 2);
+    for (std::size_t j = 0; j <= i; ++j) {
+      const double sj = std::sqrt(h1[m + j * m + j]);
+      squares += std::pow((h1[m + i * m + j] - implied[m + i * m + j]) / (si * sj), 2);
+    }
+  }
+  const double srmr = std::sqrt(squares / (k * (k + 1) / 2 + k));
+  return {{"logl", ll},
+          {"npar", p},
+          {"aic", -2 * ll + 2 * p},
+          {"bic", -2 * ll + p * std::log(n)},
+          {"bic2", -2 * ll + p * std::log((n + 2) / 24)},
+          {"chisq", chisq},
+          {"df", df},
+          {"pvalue", pvalue},
+          {"rmsea", rmsea},
+          {"rmsea.ci.lower", df > 0 ? rmsea_of(noncentrality(0.95)) : NAN},
+          {"rmsea.ci.upper", df > 0 ? rmsea_of(noncentrality(0.05)) : NAN},
+          {"cfi", cfi},
+          {"tli", tli},
+          {"srmr", srmr}};
+}
+
+}  // namespace ldsgen

@@ -1,0 +1,26 @@
+// How well a fitted model fits, as lavaan measures it: against the unrestricted model (every
+// mean and covariance free, found by EM over the missing-data patterns) and the independence
+// model (each variable's own mean and variance).
+#ifndef LDSGEN_FIT_MEASURES_H_
+#define LDSGEN_FIT_MEASURES_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fit.h"
+
+namespace ldsgen {
+
+/// The measures by lavaan's names, in lavaan's order: logl npar aic bic bic2 chisq df pvalue
+/// rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr.
+std::vector<std::pair<std::string, double>> fit_measures(const Structure& structure,
+                                                         const Patterns& data,
+                                                         const FitResult& fitted);
+
+/// P(X <= x) for X chi-square with `df` degrees of freedom and non-centrality `lambda`.
+double chi_square_cdf(double x, double df, double lambda = 0);
+
+}  // namespace ldsgen
+
+#endif  // LDSGEN_FIT_MEASURES_H_
