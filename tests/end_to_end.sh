@@ -300,6 +300,26 @@ expect 0 ""
 head -3 stdout | tr '\n' ' ' | grep -q '^log-likelihood -[0-9.]* free parameters 7 cases 300 $' ||
   fail "not the report: $(head -3 stdout)"
 grep -q '^beta_y -0\.[0-9]* 0\.[0-9]* the proportional change of y$' stdout || fail "no beta_y: $(cat stdout)"
+# The tables: written, over a table of theirs but not over another file.
+with "--fit writes its tables" '' --fit -m uni -d fit.dat -n 5
+awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+BEGIN { s = 7; for (i = 1; i <= 300; i++) { l = 10 + 4 * r(); g = 2 + r(); line = ""
+  for (j = 1; j <= 5; j++) { line = line " " sprintf("%.4f", l + r()); l = l + g - 0.2 * l }
+  print line } }' >fit.dat
+echo 'my notes' >notes.csv
+for round in 1 2; do
+  "${program[@]}" --fit -m uni -d fit.dat -n 5 --estimates=e.csv --measures=m.csv >stdout 2>stderr
+  status=$?
+  expect 0 ""
+done
+head -2 e.csv | tr '\n' ' ' | grep -q '^lhs,op,rhs,group,label,estimate,se,z,p y0,~1,,,mean_y0,' ||
+  fail "not the table of estimates: $(head -2 e.csv)"
+[ "$(cut -d, -f1 m.csv | tr '\n' ' ')" = "measure logl npar aic bic bic2 chisq df pvalue rmsea \
+rmsea.ci.lower rmsea.ci.upper cfi tli srmr " ] || fail "not the measures: $(cat m.csv)"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --estimates=notes.csv >stdout 2>stderr
+status=$?
+expect 1 "cannot write table of estimates 'notes.csv': it is not a table of estimates ldsgen wrote"
+[ "$(cat notes.csv)" = "my notes" ] || fail "notes.csv was replaced"
 with "--fit of a file that is not there" '' --fit -m uni -d absent.dat -n 3
 expect 1 "cannot read 'absent.dat'"
 with "--fit of a file with a word" '' --fit -m uni -d word.dat -n 3

@@ -39,6 +39,8 @@ const std::vector<Option>& options() {
                           {"dynamics", 0, true, &CommandLine::dynamics, nullptr},
                           {"at", 0, true, &CommandLine::at, nullptr},
                           {"fit", 0, false, nullptr, &CommandLine::fit},
+                          {"estimates", 0, true, &CommandLine::estimates, nullptr},
+                          {"measures", 0, true, &CommandLine::measures, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -161,6 +163,8 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
   if (line.fit && line.error.empty() && (!line.model || !line.data || !line.occasions))
     line.error =
         "--fit asks nothing: give the model (-m), the data file (-d) and the occasions (-n)";
+  if ((line.estimates || line.measures) && !line.fit)
+    line.error = "--estimates and --measures write what --fit finds: give --fit";
   if (line.at && !line.dynamics)
     line.error = "--at gives the covariates' values the dynamics are drawn at: give --dynamics";
   const bool model_options = !line.model_options.empty();
@@ -238,6 +242,10 @@ std::string usage() {
          "      --fit              ask nothing: fit the model (-m, -n and the model options) to\n"
          "                         the data file (-d) by maximum likelihood, a missing value\n"
          "                         by FIML, and print the log-likelihood and the estimates\n"
+         "      --estimates=FILE   with --fit, the estimates as CSV, a row a statement:\n"
+         "                         lhs,op,rhs,group,label,estimate,se,z,p (as lavaan lists them)\n"
+         "      --measures=FILE    with --fit, the fit measures as CSV: measure,value (logl,\n"
+         "                         npar, aic, bic, bic2, chisq, df, pvalue, rmsea, cfi, tli, ...)\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

@@ -16,6 +16,8 @@ namespace ldsgen {
 struct CommandLine {
   std::optional<std::string> script, model, data, occasions;  // answers, as given
   std::optional<std::string> svg, draw, lavaan, dynamics;
+  /// With --fit: the files the estimates and the fit measures go to, as CSV.
+  std::optional<std::string> estimates, measures;
   /// The covariates' values the dynamics are drawn at: "age=40,sex=1".
   std::optional<std::string> at;
   /// The model's names, change kinds, couplings and starting values, as read from their options.

@@ -107,6 +107,8 @@ TEST(CommandLine, ReadsTheModelsOptions) {
        "--fit fits the model to the data file and writes no script: give -m, -d and -n"},
       {{"--fit", "-m", "uni", "-d", "d.dat", "-n", "3", "s.inp"},
        "--fit fits the model to the data file and writes no script: give -m, -d and -n"},
+      {{"--estimates=e.csv", "s.inp"},
+       "--estimates and --measures write what --fit finds: give --fit"},
   };
   for (const auto& r : refused) EXPECT_EQ(read(r.args).error, r.error);
   // The last value of an option holds, as GNU programs take it; starting values add up.
@@ -128,7 +130,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndStatus) {
                            "  2 ",       "  130 ",      "143",
                            "--lavaan",   "--columns",   "--id",
                            "--missing",  "--dynamics",  "--change-coupling",
-                           "--fit"})
+                           "--fit",      "--estimates", "--measures"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   // The manual page describes every option the program takes, and no other.
   const std::string manual = golden("../../doc/ldsgen.1");

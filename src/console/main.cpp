@@ -15,6 +15,7 @@
 #include "dynamics_figure.h"
 #include "fit.h"
 #include "fit_measures.h"
+#include "fit_report.h"
 #include "lavaan_writer.h"
 #include "model_checks.h"
 #include "mplus_output.h"
@@ -36,6 +37,12 @@ const Beside kSvg{"diagram file", "it is not a diagram ldsgen drew, and is left 
                   ldsgen::open_svg_file, true};
 const Beside kLavaan{"R script", "it is not an R script ldsgen wrote, and is left as it is",
                      ldsgen::open_lavaan_file, false};
+const Beside kEstimates{"table of estimates",
+                        "it is not a table of estimates ldsgen wrote, and is left as it is",
+                        ldsgen::open_estimates_file, false};
+const Beside kMeasures{"table of fit measures",
+                       "it is not a table of fit measures ldsgen wrote, and is left as it is",
+                       ldsgen::open_measures_file, false};
 
 // Why a file beside the script could not be opened.
 std::string not_opened(const Beside& kind, const std::string& name,
@@ -194,8 +201,11 @@ int fit(const ldsgen::CommandLine& line) {
   std::snprintf(number, sizeof number, "%.10g", r.log_likelihood);
   std::cout << "log-likelihood " << number << "\nfree parameters " << r.values.size() << "\ncases "
             << data.cases() << "\n";
-  if (r.converged) {
-    for (const auto& [measure, value] : ldsgen::fit_measures(s, data, r)) {
+  const std::vector<std::pair<std::string, double>> measures =
+      r.converged ? ldsgen::fit_measures(s, data, r)
+                  : std::vector<std::pair<std::string, double>>();
+  {
+    for (const auto& [measure, value] : measures) {
       std::snprintf(number, sizeof number, "%.10g", value);
       std::cout << measure << " " << number << "\n";
     }
@@ -210,8 +220,19 @@ int fit(const ldsgen::CommandLine& line) {
     std::cout << " " << number << " " << p.meaning << "\n";
   }
   std::cout << std::flush;
-  if (!r.converged) std::cerr << "ldsgen: warning: the fit did not converge\n";
-  return r.converged && std::cout ? 0 : 1;
+  if (!r.converged) {
+    std::cerr << "ldsgen: warning: the fit did not converge\n";
+    return 1;
+  }
+  auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
+    return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
+  };
+  if (line.estimates &&
+      table(kEstimates, *line.estimates, ldsgen::estimates_csv(m, s, r.values, se)) != 0)
+    return 1;
+  if (line.measures && table(kMeasures, *line.measures, ldsgen::measures_csv(measures)) != 0)
+    return 1;
+  return std::cout ? 0 : 1;
 }
 
 }  // namespace

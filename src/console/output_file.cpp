@@ -11,6 +11,7 @@
 #include "answers.h"
 #include "data_file.h"
 #include "file_system.h"
+#include "fit_report.h"
 #include "lavaan_writer.h"
 #include "mplus_sections.h"
 #include "path_diagram.h"
@@ -119,6 +120,8 @@ struct Kind {
 const Kind kScript{is_ldsgen_script, kCrLf};
 const Kind kSvg{is_ldsgen_svg, false};
 const Kind kLavaan{is_ldsgen_lavaan, kCrLf};
+const Kind kEstimates{is_estimates_csv, false};
+const Kind kMeasures{is_measures_csv, false};
 
 // Reads at most `most` bytes from the start of a file, and says whether that was all of it.
 // False, with errno set, if it can't be opened; `failed` when it could not be read.
@@ -351,6 +354,14 @@ OpenedScript open_svg_file(const std::string& name) {
 
 OpenedScript open_lavaan_file(const std::string& name) {
   return open_output(name, kLavaan);
+}
+
+OpenedScript open_estimates_file(const std::string& name) {
+  return open_output(name, kEstimates);
+}
+
+OpenedScript open_measures_file(const std::string& name) {
+  return open_output(name, kMeasures);
 }
 
 DataBeginning read_data_beginning(const std::string& path) {

@@ -25,6 +25,11 @@ OpenedScript open_svg_file(const std::string& name);
 /// text file, as a script has.
 OpenedScript open_lavaan_file(const std::string& name);
 
+/// The same for the tables --fit writes (estimates, fit measures): each replaces only a table of
+/// its kind, with LF line ends as CSV readers take them everywhere.
+OpenedScript open_estimates_file(const std::string& name);
+OpenedScript open_measures_file(const std::string& name);
+
 /// Whether an SVG (or else an R script) could be stored under `name`, without opening it or
 /// making anything: kOpened (with no file) when it could, kNotAScript or kFailed as opening says.
 OpenedScript check_output_file(const std::string& name, bool svg);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "fit_measures.h"
+#include "fit_report.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -97,6 +98,30 @@ TEST(Fit, ChiSquareProbabilitiesAreRs) {
                {0, 4, 0, 0}};
   for (const auto& c : cases)
     EXPECT_NEAR(chi_square_cdf(c.x, c.df, c.lambda), c.p, 1e-12 + 1e-9 * c.p) << c.x;
+}
+
+// The table of estimates has a row for every statement, named as lavaan lists it: a
+// covariance's variables in the order the R script defines them, a loading from its level.
+TEST(Fit, TheTableOfEstimatesIsLavaans) {
+  const Model m = with_options({{"indicators", "2"}}, ModelKind::Bivariate);
+  const Structure s(m, 3);
+  const std::vector<double> values(s.rows.size(), 0.5);
+  const std::string with = estimates_csv(m, s, values, std::vector<double>(values.size(), 0.25));
+  for (const char* row : {"lhs,op,rhs,group,label,estimate,se,z,p",
+                          "sy,~~,y0,,cov_y0_sy,0.5,0.25,2,"
+                          "0.0455002639",
+                          "y0,~~,sx,,cov_y0_sx,0.5,0.25,2,0.0455002639",
+                          "ly3,=~,y3b,,loading_yb,0.5,0.25,2,0.0455002639",
+                          "x2b,~1,,,intercept_xb,0.5,0.25,2,0.0455002639",
+                          "dy2,~,ly2,,beta_y,0.5,0.25,2,0.0455002639"})
+    EXPECT_TRUE(has_line(with, row)) << row << "\n" << with;
+  // Two statements of beta_y, each its row; without standard errors, no z or p.
+  EXPECT_EQ(count(with, ",beta_y,"), 2);
+  EXPECT_TRUE(has_line(estimates_csv(m, s, values, {}), "dy1,~,ly1,,beta_y,0.5,,,"));
+  EXPECT_EQ(measures_csv({{"logl", -12.5}, {"pvalue", NAN}}),
+            "measure,value\nlogl,-12.5\npvalue,\n");
+  EXPECT_TRUE(is_estimates_csv("lhs,op,rhs,group,label,estimate,se,z,p\ny0"));
+  EXPECT_FALSE(is_measures_csv("my notes"));
 }
 
 }  // namespace

@@ -31,8 +31,10 @@ compare <- function(what, code, data, options = character()) {
   status <- system2(ldsgen, c(options, "--lavaan=s.R", "-q", "-m", code, "-d", "fit.dat", "-n",
                               n, "s.inp"), stdout = FALSE, stderr = FALSE)
   if (status != 0) stop("ldsgen exited with status ", status)
+  unlink(c("e.csv", "m.csv"))
   out <- suppressWarnings(system2(ldsgen, c(options, "--fit", "-m", code, "-d", "fit.dat", "-n",
-                                            n), stdout = TRUE, stderr = FALSE))
+                                            n, "--estimates=e.csv", "--measures=m.csv"),
+                                  stdout = TRUE, stderr = FALSE))
   if (!is.null(attr(out, "status"))) return(fail(what, ": --fit exited with", attr(out, "status")))
   env <- new.env()
   capture.output(suppressWarnings(source("s.R", local = env)))
@@ -60,6 +62,22 @@ compare <- function(what, code, data, options = character()) {
     if (!all(is.finite(off)) || off[1] > 1e-4 || off[2] > 1e-3)
       fail(what, ":", row[1], ours, "against lavaan's", theirs)
   }
+  # The tables: every statement's row as parameterEstimates() gives it, and the measures.
+  table <- read.csv("e.csv", colClasses = c(rhs = "character", group = "character"))
+  free <- estimates[!is.na(estimates$z), ]
+  if (nrow(table) != nrow(free)) fail(what, ": e.csv has", nrow(table), "rows, lavaan", nrow(free))
+  for (k in seq_len(nrow(table))) {
+    t <- table[k, ]
+    hit <- free[free$lhs == t$lhs & free$op == t$op & free$rhs == t$rhs, ]
+    if (nrow(hit) != 1 || hit$label != t$label && hit$label != "" ||
+        abs(hit$est - t$estimate) > 1e-4 * max(1, abs(hit$est)) ||
+        abs(t$se / hit$se - 1) > 1e-3 || abs(hit$pvalue - t$p) > 1e-4)
+      fail(what, ": e.csv's row", t$lhs, t$op, t$rhs, "is not lavaan's")
+  }
+  m <- read.csv("m.csv")
+  if (!identical(m$measure, c("logl", "npar", "aic", "bic", "bic2", "chisq", "df", "pvalue",
+                              "rmsea", "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr")))
+    fail(what, ": m.csv names", m$measure)
   cat(sprintf(paste("%s: log-likelihood %.4f (lavaan %.4f), %d estimates, the farthest %.1e",
                     "apart, standard errors %.1e apart\n"),
               what, logl, fitMeasures(r, "logl"), length(rows), worst[1], worst[2]))
