@@ -36,30 +36,36 @@ double Patterns::log_likelihood(const std::vector<double>& implied) const {
   const auto all = static_cast<std::size_t>(variables_);
   constexpr double kLog2Pi = 1.8378770664093454836;
   double total = 0;
+  Eigen::MatrixXd sigma;
+  Eigen::VectorXd difference;
   for (const auto& [has, p] : patterns_) {
-    const auto k = static_cast<Eigen::Index>(p.present.size());
-    Eigen::MatrixXd sigma(k, k), products(k, k);
-    Eigen::VectorXd difference(k);
-    for (Eigen::Index a = 0; a < k; ++a) {
-      const auto va = static_cast<std::size_t>(p.present[static_cast<std::size_t>(a)]);
-      difference(a) = p.sum[static_cast<std::size_t>(a)] / p.count - implied[va];
-      for (Eigen::Index b = 0; b < k; ++b) {
-        const auto vb = static_cast<std::size_t>(p.present[static_cast<std::size_t>(b)]);
-        sigma(a, b) = implied[all + va * all + vb];
-        products(a, b) = p.products[static_cast<std::size_t>(a * k + b)] / p.count;
-      }
+    const std::size_t k = p.present.size();
+    if (p.counted != p.count) {
+      p.mean.resize(k);
+      p.scatter.resize(k * k);
+      for (std::size_t a = 0; a < k; ++a) p.mean[a] = p.sum[a] / p.count;
+      for (std::size_t a = 0; a < k; ++a)
+        for (std::size_t b = 0; b < k; ++b)
+          p.scatter[a * k + b] = p.products[a * k + b] / p.count - p.mean[a] * p.mean[b];
+      p.counted = p.count;
+    }
+    const auto n = static_cast<Eigen::Index>(k);
+    sigma.resize(n, n);
+    difference.resize(n);
+    for (std::size_t a = 0; a < k; ++a) {
+      const auto va = static_cast<std::size_t>(p.present[a]);
+      difference(static_cast<Eigen::Index>(a)) = p.mean[a] - implied[va];
+      for (std::size_t b = 0; b < k; ++b)
+        sigma(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) =
+            implied[all + va * all + static_cast<std::size_t>(p.present[b])];
     }
     const Eigen::LLT<Eigen::MatrixXd> llt(sigma);
     if (llt.info() != Eigen::Success) return -std::numeric_limits<double>::infinity();
     // The pattern's own covariances about its mean, then the distance of its mean.
-    const Eigen::VectorXd mean = difference;
-    Eigen::VectorXd sample_mean(k);
-    for (Eigen::Index a = 0; a < k; ++a)
-      sample_mean(a) = p.sum[static_cast<std::size_t>(a)] / p.count;
-    const Eigen::MatrixXd scatter = products - sample_mean * sample_mean.transpose();
-    const double log_det = 2 * llt.matrixL().toDenseMatrix().diagonal().array().log().sum();
+    const Eigen::Map<const Eigen::MatrixXd> scatter(p.scatter.data(), n, n);
+    const double log_det = 2 * llt.matrixLLT().diagonal().array().log().sum();
     const double trace = llt.solve(scatter).trace();
-    const double distance = mean.dot(llt.solve(mean));
+    const double distance = difference.dot(llt.solve(difference));
     total += -p.count / 2 * (static_cast<double>(k) * kLog2Pi + log_det + trace + distance);
   }
   return total;

@@ -45,6 +45,9 @@ class Patterns {
     std::vector<int> present;  // the measured variables the cases have
     double count = 0;
     std::vector<double> sum, products;  // over the present ones; products row by row
+    // The cases' mean and their covariances about it, once the cases are all in.
+    mutable std::vector<double> mean, scatter;
+    mutable double counted = 0;  // the count they are of
   };
   std::int64_t variables_;
   std::int64_t cases_ = 0;
