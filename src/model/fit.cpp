@@ -33,7 +33,14 @@ void Patterns::add(const std::vector<double>& values) {
 }
 
 double Patterns::log_likelihood(const std::vector<double>& implied) const {
+  return log_likelihood(implied, nullptr, nullptr);
+}
+
+double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<double>* d_mean,
+                                std::vector<double>* d_cov) const {
   const auto all = static_cast<std::size_t>(variables_);
+  if (d_mean) d_mean->assign(all, 0);
+  if (d_cov) d_cov->assign(all * all, 0);
   constexpr double kLog2Pi = 1.8378770664093454836;
   double total = 0;
   Eigen::MatrixXd sigma;
@@ -65,8 +72,23 @@ double Patterns::log_likelihood(const std::vector<double>& implied) const {
     const Eigen::Map<const Eigen::MatrixXd> scatter(p.scatter.data(), n, n);
     const double log_det = 2 * llt.matrixLLT().diagonal().array().log().sum();
     const double trace = llt.solve(scatter).trace();
-    const double distance = difference.dot(llt.solve(difference));
+    const Eigen::VectorXd solved = llt.solve(difference);
+    const double distance = difference.dot(solved);
     total += -p.count / 2 * (static_cast<double>(k) * kLog2Pi + log_det + trace + distance);
+    if (!d_mean) continue;
+    // By the means: n Sigma^-1 d; by the covariances: n/2 Sigma^-1 (S + d d') Sigma^-1 - n/2
+    // Sigma^-1.
+    const Eigen::MatrixXd inverse = llt.solve(Eigen::MatrixXd::Identity(n, n));
+    const Eigen::MatrixXd by_cov =
+        p.count / 2 *
+        (inverse * (scatter + difference * difference.transpose()) * inverse - inverse);
+    for (std::size_t a = 0; a < k; ++a) {
+      const auto va = static_cast<std::size_t>(p.present[a]);
+      (*d_mean)[va] += p.count * solved(static_cast<Eigen::Index>(a));
+      for (std::size_t b = 0; b < k; ++b)
+        (*d_cov)[va * all + static_cast<std::size_t>(p.present[b])] +=
+            by_cov(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b));
+    }
   }
   return total;
 }
@@ -209,21 +231,18 @@ FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
     const double ll = data.log_likelihood(implied_matrices(s, v));
     return std::isfinite(ll) ? -ll / cases : std::numeric_limits<double>::infinity();
   };
-  auto gradient = [&](const std::vector<double>& v) {
+  // The gradient of minus the log-likelihood a case, through the model's matrices.
+  auto slope = [&](const std::vector<double>& v) {
+    double ll = 0;
+    const std::vector<double> up = gradient(s, data, v, &ll);
     Eigen::VectorXd g(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-      std::vector<double> up = v, down = v;
-      const double h = 1e-6 * std::max(1.0, std::fabs(v[static_cast<std::size_t>(i)]));
-      up[static_cast<std::size_t>(i)] += h;
-      down[static_cast<std::size_t>(i)] -= h;
-      g(i) = (f(up) - f(down)) / (2 * h);
-    }
+    for (Eigen::Index i = 0; i < n; ++i) g(i) = -up[static_cast<std::size_t>(i)] / cases;
     return g;
   };
   FitResult r;
   double fx = f(x);
   if (!std::isfinite(fx)) return r;
-  Eigen::VectorXd g = gradient(x);
+  Eigen::VectorXd g = slope(x);
   Eigen::MatrixXd inverse = Eigen::MatrixXd::Identity(n, n);  // of the Hessian, by BFGS
   for (r.iterations = 0; r.iterations < 2000; ++r.iterations) {
     if (g.cwiseAbs().maxCoeff() < 1e-9) {
@@ -250,7 +269,7 @@ FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
       r.converged = g.cwiseAbs().maxCoeff() < 1e-6;
       break;
     }
-    const Eigen::VectorXd g_next = gradient(y);
+    const Eigen::VectorXd g_next = slope(y);
     const Eigen::VectorXd sk = step * direction, yk = g_next - g;
     const double sy = sk.dot(yk);
     if (sy > 1e-14) {
@@ -267,36 +286,78 @@ FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
   return r;
 }
 
+std::vector<double> gradient(const Structure& s, const Patterns& data,
+                             const std::vector<double>& values, double* log_likelihood) {
+  // The model's matrices: regressions and loadings A, covariances S, means m; B = (I - A)^-1;
+  // the implied means B m and covariances B S B' of every variable.
+  const auto count = static_cast<Eigen::Index>(s.variables);
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(count, count), sym = a;
+  Eigen::VectorXd m = Eigen::VectorXd::Zero(count);
+  for (const Path& p : s.paths) {
+    const double value = p.free < 0 ? p.fixed : values[static_cast<std::size_t>(p.free)];
+    if (p.kind == Path::kRegression) a(p.to_index, p.from_index) = value;
+    if (p.kind == Path::kCovariance)
+      sym(p.to_index, p.from_index) = sym(p.from_index, p.to_index) = value;
+    if (p.kind == Path::kMean) m(p.to_index) = value;
+  }
+  const Eigen::MatrixXd b = (Eigen::MatrixXd::Identity(count, count) - a).partialPivLu().inverse();
+  const Eigen::MatrixXd sigma = b * sym * b.transpose();
+  const Eigen::VectorXd mu = b * m;
+  const Eigen::Index k = static_cast<Eigen::Index>(s.measured);
+  std::vector<double> implied(mu.data(), mu.data() + k);
+  for (Eigen::Index i = 0; i < k; ++i)
+    for (Eigen::Index j = 0; j < k; ++j) implied.push_back(sigma(i, j));
+  std::vector<double> by_mean, by_cov;
+  *log_likelihood = data.log_likelihood(implied, &by_mean, &by_cov);
+  const Eigen::Map<const Eigen::VectorXd> g_mean(by_mean.data(), k);
+  const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>
+      g_cov(by_cov.data(), k, k);
+  const Eigen::MatrixXd g = (g_cov + g_cov.transpose()) / 2;  // taken as symmetric
+  const Eigen::MatrixXd bk = b.topRows(k);  // each variable's effect on the measured ones
+  std::vector<double> grad(values.size(), 0);
+  for (const Path& p : s.paths) {
+    if (p.free < 0) continue;
+    const Eigen::VectorXd u = bk.col(p.from_index);
+    double d = 0;
+    if (p.kind == Path::kRegression) {
+      // dB = B E B: the means move by B e_to m_from, the covariances by u w' + w u'.
+      const Eigen::VectorXd ut = bk.col(p.to_index), w = sigma.col(p.from_index).head(k);
+      d = g_mean.dot(ut) * mu(p.from_index) + 2 * ut.dot(g * w);
+    } else if (p.kind == Path::kCovariance) {
+      const Eigen::VectorXd ut = bk.col(p.to_index);
+      d = p.to_index == p.from_index ? ut.dot(g * ut) : 2 * ut.dot(g * u);
+    } else {
+      d = g_mean.dot(bk.col(p.to_index));
+    }
+    grad[static_cast<std::size_t>(p.free)] += d;
+  }
+  return grad;
+}
+
 std::vector<double> standard_errors(const Structure& s, const Patterns& data,
                                     const std::vector<double>& estimates) {
   const std::size_t n = estimates.size();
-  auto f = [&](const std::vector<double>& v) {
-    return -data.log_likelihood(implied_matrices(s, v));
-  };
-  // Second central differences, each step small against its value.
-  std::vector<double> h(n);
-  for (std::size_t i = 0; i < n; ++i) h[i] = 1e-4 * std::max(1.0, std::fabs(estimates[i]));
-  const double centre = f(estimates);
-  Eigen::MatrixXd hessian(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
+  const auto size = static_cast<Eigen::Index>(n);
+  // The Hessian of minus the log-likelihood: central differences of its gradient, made
+  // symmetric.
+  Eigen::MatrixXd hessian(size, size);
+  double ll = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i; j < n; ++j) {
-      auto at = [&](double a, double b) {
-        std::vector<double> v = estimates;
-        v[i] += a * h[i];
-        v[j] += b * h[j];
-        return f(v);
-      };
-      const double value =
-          i == j ? (at(1, 0) - 2 * centre + at(-1, 0)) / (h[i] * h[i])
-                 : (at(1, 1) - at(1, -1) - at(-1, 1) + at(-1, -1)) / (4 * h[i] * h[j]);
-      hessian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = value;
-      hessian(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(i)) = value;
-    }
+    const double h = 1e-5 * std::max(1.0, std::fabs(estimates[i]));
+    std::vector<double> up = estimates, down = estimates;
+    up[i] += h;
+    down[i] -= h;
+    const std::vector<double> gu = gradient(s, data, up, &ll), gd = gradient(s, data, down, &ll);
+    for (std::size_t j = 0; j < n; ++j)
+      hessian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) =
+          -(gu[j] - gd[j]) / (2 * h);
   }
+  hessian = (hessian + hessian.transpose()).eval() / 2;
   const Eigen::LLT<Eigen::MatrixXd> llt(hessian);
-  if (llt.info() != Eigen::Success || !std::isfinite(centre)) return {};
-  const Eigen::MatrixXd covariance = llt.solve(
-      Eigen::MatrixXd::Identity(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n)));
+  if (llt.info() != Eigen::Success ||
+      !std::isfinite(data.log_likelihood(implied_matrices(s, estimates))))
+    return {};
+  const Eigen::MatrixXd covariance = llt.solve(Eigen::MatrixXd::Identity(size, size));
   std::vector<double> se;
   for (Eigen::Index i = 0; i < covariance.rows(); ++i) se.push_back(std::sqrt(covariance(i, i)));
   return se;

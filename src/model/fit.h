@@ -32,6 +32,10 @@ class Patterns {
   /// implied_matrices() gives them); -infinity where a pattern's covariances are not positive
   /// definite.
   double log_likelihood(const std::vector<double>& implied) const;
+  /// The same, with its derivatives by the implied means (`mean`, one a variable) and by the
+  /// implied covariances (`covariance`, the matrix row by row, each entry taken alone).
+  double log_likelihood(const std::vector<double>& implied, std::vector<double>* mean,
+                        std::vector<double>* covariance) const;
 
   /// The unrestricted model at its maximum, every mean and covariance free, found by EM: its
   /// log-likelihood and its means and covariances (as implied_matrices() lays them out).
@@ -68,6 +72,11 @@ std::vector<double> starting_values(const Structure& structure, const Patterns& 
 
 /// The values of the free parameters that maximise the log-likelihood, from `start`.
 FitResult fit(const Structure& structure, const Patterns& data, std::vector<double> start);
+
+/// The log-likelihood's derivatives by the free values, worked out through the model's matrices
+/// (its gradient), and the log-likelihood itself in `log_likelihood`.
+std::vector<double> gradient(const Structure& structure, const Patterns& data,
+                             const std::vector<double>& values, double* log_likelihood);
 
 /// The standard errors of the estimates from the observed information, the Hessian of minus the
 /// log-likelihood at them (as lavaan computes them with full-information ML); empty where the

@@ -71,6 +71,22 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
         data.add(row);
       }
     }
+    // The gradient through the model's matrices is the log-likelihood's slope, away from the
+    // maximum.
+    std::vector<double> away = truth;
+    for (double& v : away) v *= 1.1;
+    double ll = 0;
+    const std::vector<double> slope = gradient(s, data, away, &ll);
+    EXPECT_NEAR(ll, data.log_likelihood(implied_matrices(s, away)), 1e-9 * std::fabs(ll));
+    for (std::size_t v = 0; v < away.size(); ++v) {
+      std::vector<double> up = away, down = away;
+      up[v] += 1e-6;
+      down[v] -= 1e-6;
+      const double numeric = (data.log_likelihood(implied_matrices(s, up)) -
+                              data.log_likelihood(implied_matrices(s, down))) /
+                             2e-6;
+      EXPECT_NEAR(slope[v], numeric, 1e-5 * std::max(1.0, std::fabs(numeric))) << v;
+    }
     const FitResult r = fit(s, data, starting_values(s, data));
     ASSERT_TRUE(r.converged);
     ASSERT_EQ(r.values.size(), truth.size());

@@ -1,0 +1,26 @@
+# The speed of ldsgen's own fit against lavaan's, on the same machine, in one run each: the
+# bivariate dual model at 5 occasions, 2,000 cases with 10% of the values missing at random.
+# ldsgen: the whole `ldsgen --fit` process (reading the file, fitting, standard errors and fit
+# measures); lavaan: its lavaan() call on the data already read, as the R script makes it.
+# Usage: Rscript bench/fit_lavaan.R LDSGEN
+args <- commandArgs(trailingOnly = TRUE)
+ldsgen <- normalizePath(args[1])
+here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
+source(file.path(here, "..", "tests", "sem", "simulate.R"))
+suppressPackageStartupMessages(library(lavaan))
+setwd(tempdir())
+set.seed(20261213)
+data <- simulate_bivariate(5)
+data[sample(length(data), round(0.1 * length(data)))] <- NA
+write.table(round(data, 5), "bench.dat", row.names = FALSE, col.names = FALSE, na = ".")
+unlink(c("s.inp", "s.R"))
+system2(ldsgen, c("-q", "-m", "bi", "-d", "bench.dat", "-n", "5", "--lavaan=s.R", "s.inp"))
+ours <- system.time(system2(ldsgen, c("--fit", "-m", "bi", "-d", "bench.dat", "-n", "5"),
+                            stdout = FALSE))[["elapsed"]]
+env <- new.env()
+lines <- readLines("s.R")
+eval(parse(text = lines[seq_len(grep("^fit <- ", lines) - 1)]), envir = env)
+theirs <- system.time(lavaan(env$model, data = env$data, meanstructure = TRUE,
+                             missing = "fiml"))[["elapsed"]]
+cat(sprintf("ldsgen --fit %.3f s, lavaan() %.3f s: lavaan takes %.1f times as long\n", ours, theirs,
+            theirs / ours))
