@@ -320,6 +320,14 @@ rmsea.ci.lower rmsea.ci.upper cfi tli srmr " ] || fail "not the measures: $(cat 
 status=$?
 expect 1 "cannot write table of estimates 'notes.csv': it is not a table of estimates ldsgen wrote"
 [ "$(cat notes.csv)" = "my notes" ] || fail "notes.csv was replaced"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --measures=notes.csv >stdout 2>stderr
+status=$?
+expect 1 "cannot write table of fit measures 'notes.csv': it is not a table of fit measures"
+with "--fit of data that never vary" '' --fit -m uni -d same.dat -n 5
+for i in 1 2 3 4 5 6 7 8; do echo "1 1 1 1 1"; done >same.dat
+"${program[@]}" --fit -m uni -d same.dat -n 5 >stdout 2>stderr
+status=$?
+expect 1 "the fit did not converge"
 with "--fit of a file that is not there" '' --fit -m uni -d absent.dat -n 3
 expect 1 "cannot read 'absent.dat'"
 with "--fit of a file with a word" '' --fit -m uni -d word.dat -n 3

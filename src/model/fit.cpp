@@ -109,18 +109,24 @@ std::pair<double, double> Patterns::moments(std::int64_t variable) const {
   return {mean, std::max(squares / count - mean * mean, 1e-6)};
 }
 
+namespace {
+
+// Means and a covariance matrix as implied_matrices() lays them out (the matrix is symmetric:
+// its rows are its columns).
+std::vector<double> implied(const Eigen::VectorXd& mu, const Eigen::MatrixXd& cov) {
+  std::vector<double> out(mu.data(), mu.data() + mu.size());
+  out.insert(out.end(), cov.data(), cov.data() + cov.size());
+  return out;
+}
+
+}  // namespace
+
 std::pair<double, std::vector<double>> Patterns::saturated() const {
   const auto k = static_cast<Eigen::Index>(variables_);
   Eigen::VectorXd mean(k);
   Eigen::MatrixXd sigma = Eigen::MatrixXd::Zero(k, k);
   for (Eigen::Index v = 0; v < k; ++v) std::tie(mean(v), sigma(v, v)) = moments(v);
-  auto implied = [&] {
-    std::vector<double> out(mean.data(), mean.data() + k);
-    for (Eigen::Index i = 0; i < k; ++i)
-      for (Eigen::Index j = 0; j < k; ++j) out.push_back(sigma(i, j));
-    return out;
-  };
-  double last = log_likelihood(implied());
+  double last = log_likelihood(implied(mean, sigma));
   const double n = static_cast<double>(cases_);
   for (int iteration = 0; iteration < 100000; ++iteration) {
     // The expected sums of the values and of their products, given each pattern's values.
@@ -182,12 +188,12 @@ std::pair<double, std::vector<double>> Patterns::saturated() const {
     }
     mean = t1 / n;
     sigma = t2 / n - mean * mean.transpose();
-    const double now = log_likelihood(implied());
+    const double now = log_likelihood(implied(mean, sigma));
     const bool done = std::fabs(now - last) < 1e-12 * std::max(1.0, std::fabs(now));
     last = now;
     if (done) break;
   }
-  return {last, implied()};
+  return {last, implied(mean, sigma)};
 }
 
 double Patterns::independence() const {
@@ -249,11 +255,8 @@ FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
       r.converged = true;
       break;
     }
-    Eigen::VectorXd direction = -inverse * g;
-    if (direction.dot(g) >= 0) {  // not downhill: start the curvature anew
-      inverse.setIdentity();
-      direction = -g;
-    }
+    // Downhill: the curvature is updated only where it stays positive definite.
+    const Eigen::VectorXd direction = -inverse * g;
     // Back from a whole step until the objective falls enough.
     double step = 1, next = 0;
     std::vector<double> y(x);

@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <iterator>
 
 namespace ldsgen {
 
@@ -102,20 +103,26 @@ std::vector<std::pair<std::string, double>> fit_measures(const Structure& s, con
     }
   }
   const double srmr = std::sqrt(squares / (k * (k + 1) / 2 + k));
-  return {{"logl", ll},
-          {"npar", p},
-          {"aic", -2 * ll + 2 * p},
-          {"bic", -2 * ll + p * std::log(n)},
-          {"bic2", -2 * ll + p * std::log((n + 2) / 24)},
-          {"chisq", chisq},
-          {"df", df},
-          {"pvalue", pvalue},
-          {"rmsea", rmsea},
-          {"rmsea.ci.lower", df > 0 ? rmsea_of(noncentrality(0.95)) : NAN},
-          {"rmsea.ci.upper", df > 0 ? rmsea_of(noncentrality(0.05)) : NAN},
-          {"cfi", cfi},
-          {"tli", tli},
-          {"srmr", srmr}};
+  static const char* const kNames[] = {
+      "logl",           "npar",           "aic", "bic", "bic2", "chisq", "df", "pvalue", "rmsea",
+      "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr"};
+  const double values[] = {ll,
+                           p,
+                           -2 * ll + 2 * p,
+                           -2 * ll + p * std::log(n),
+                           -2 * ll + p * std::log((n + 2) / 24),
+                           chisq,
+                           df,
+                           pvalue,
+                           rmsea,
+                           df > 0 ? rmsea_of(noncentrality(0.95)) : NAN,
+                           df > 0 ? rmsea_of(noncentrality(0.05)) : NAN,
+                           cfi,
+                           tli,
+                           srmr};
+  std::vector<std::pair<std::string, double>> measures;
+  for (std::size_t k = 0; k < std::size(values); ++k) measures.emplace_back(kNames[k], values[k]);
+  return measures;
 }
 
 }  // namespace ldsgen

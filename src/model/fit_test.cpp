@@ -87,6 +87,8 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
                              2e-6;
       EXPECT_NEAR(slope[v], numeric, 1e-5 * std::max(1.0, std::fabs(numeric))) << v;
     }
+    // From the values themselves the search stops at once.
+    EXPECT_TRUE(fit(s, data, truth).converged);
     const FitResult r = fit(s, data, starting_values(s, data));
     ASSERT_TRUE(r.converged);
     ASSERT_EQ(r.values.size(), truth.size());
@@ -138,6 +140,38 @@ TEST(Fit, TheTableOfEstimatesIsLavaans) {
             "measure,value\nlogl,-12.5\npvalue,\n");
   EXPECT_TRUE(is_estimates_csv("lhs,op,rhs,group,label,estimate,se,z,p\ny0"));
   EXPECT_FALSE(is_measures_csv("my notes"));
+}
+
+// The unrestricted model's maximum, by EM over patterns with missing values, is where the
+// log-likelihood is flat; standard errors where the covariances are no distribution's are none.
+TEST(Fit, TheUnrestrictedModelIsWhereTheDataAreMostLikely) {
+  Patterns data(3);
+  std::uint32_t state = 11;
+  auto uniform = [&] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0 - 0.5;
+  };
+  for (int c = 0; c < 60; ++c) {
+    const double a = uniform(), b = a + uniform(), d = b - a + uniform();
+    data.add({a, c % 3 == 0 ? NAN : b, c % 4 == 1 ? NAN : d});
+  }
+  const auto [ll, implied] = data.saturated();
+  std::vector<double> by_mean, by_cov;
+  EXPECT_DOUBLE_EQ(data.log_likelihood(implied, &by_mean, &by_cov), ll);
+  for (double d : by_mean) EXPECT_NEAR(d, 0, 1e-3);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j)
+      EXPECT_NEAR(by_cov[i * 3 + j] + by_cov[j * 3 + i], 0, 1e-3) << i << j;
+  EXPECT_GT(ll, data.independence());
+  // A variance below 0: no likelihood, no standard errors.
+  const Structure s(Model(), 3);
+  Patterns three(3);
+  three.add({1, 2, 3});
+  three.add({2, 2, 5});
+  std::vector<double> values = typical_values(s);
+  for (std::size_t k = 0; k < values.size(); ++k)
+    if (s.table[s.rows[k]].kind == ParameterKind::Variance) values[k] = -5;
+  EXPECT_TRUE(standard_errors(s, three, values).empty());
 }
 
 }  // namespace
