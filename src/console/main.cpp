@@ -180,16 +180,15 @@ int fit(const ldsgen::CommandLine& line) {
     std::cerr << "ldsgen: " << printable(problem) << '\n' << ldsgen::kTryHelp << '\n';
     return 2;
   }
-  struct Whole {
-    std::string all;
-    void text(std::string_view block) { all.append(block); }
-  } text;
-  if (!read_in_blocks(*line.data, &text)) return 1;
+
   const ldsgen::Structure s(m, n.value);
   const std::vector<std::string> names = ldsgen::measured_names(m, s);
   ldsgen::Patterns data(s.measured);
-  problem = ldsgen::read_cases(text.all, m, n.value, names,
-                               [&](const std::vector<double>& row) { data.add(row); });
+  // The file a block at a time: memory grows with the missing-data patterns, not the cases.
+  ldsgen::CaseReader cases(m, n.value, names,
+                           [&](const std::vector<double>& row) { data.add(row); });
+  if (!read_in_blocks(*line.data, &cases)) return 1;
+  problem = cases.end();
   if (!problem.empty()) {
     std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
     return 1;

@@ -1,21 +1,22 @@
 #include "data_values.h"
 
 #include <cmath>
+#include <utility>
 
 #include "numbers.h"
 #include "words.h"
 
 namespace ldsgen {
 
-std::string read_cases(std::string_view text, const Model& model, std::int64_t occasions,
+CaseReader::CaseReader(const Model& model, std::int64_t occasions,
                        const std::vector<std::string>& names,
-                       const std::function<void(const std::vector<double>&)>& each) {
+                       std::function<void(const std::vector<double>&)> each)
+    : model_(model), each_(std::move(each)) {
   // Where each measured variable stands in a case: among the file's columns, or in the order
   // the script names them when it names no columns.
   const std::size_t width = model.columns.empty()
                                 ? static_cast<std::size_t>(observed_count(model, occasions))
                                 : model.columns.size();
-  std::vector<std::size_t> place;
   for (const std::string& name : names) {
     std::size_t at = 0;
     if (model.columns.empty()) {
@@ -24,41 +25,67 @@ std::string read_cases(std::string_view text, const Model& model, std::int64_t o
     } else {
       while (at < width && !same_name(model.columns[at], name)) ++at;
     }
-    if (at == width) return "the data file has no column " + name;
-    place.push_back(at);
+    if (at == width && error_.empty()) error_ = "the data file has no column " + name;
+    place_.push_back(at);
   }
-  double code = 0;
-  const bool numeric_code = read_number(model.missing, &code);
-  std::vector<double> row(width), values(names.size());
-  std::size_t filled = 0, line = 1;
+  row_.resize(width);
+  values_.resize(names.size());
+  numeric_code_ = read_number(model.missing, &code_);
+}
+
+void CaseReader::value(std::string_view word) {
+  if (!error_.empty()) return;
+  double v = NAN;
+  const bool number = read_number(word, &v);
+  if (word == model_.missing || (numeric_code_ && number && v == code_)) {
+    v = NAN;
+  } else if (!number) {
+    error_ = "line " + std::to_string(line_) + " of the data file holds '" + std::string(word) +
+             "', which is no number";
+    return;
+  }
+  row_[filled_++] = v;
+  if (filled_ < row_.size()) return;
+  for (std::size_t k = 0; k < place_.size(); ++k) values_[k] = row_[place_[k]];
+  each_(values_);
+  filled_ = 0;
+}
+
+void CaseReader::text(std::string_view block) {
   std::size_t begin = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : '\n';
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const char c = block[i];
     if (c != ' ' && c != '\t' && c != ',' && c != '\r' && c != '\n') continue;
-    const std::string_view word = text.substr(begin, i - begin);
-    begin = i + 1;
-    if (!word.empty()) {
-      double value = NAN;
-      const bool number = read_number(word, &value);
-      if (word == model.missing || (numeric_code && number && value == code)) {
-        value = NAN;
-      } else if (!number) {
-        return "line " + std::to_string(line) + " of the data file holds '" + std::string(word) +
-               "', which is no number";
-      }
-      row[filled++] = value;
-      if (filled == width) {
-        for (std::size_t k = 0; k < place.size(); ++k) values[k] = row[place[k]];
-        each(values);
-        filled = 0;
-      }
+    if (partial_.empty()) {
+      if (i > begin) value(block.substr(begin, i - begin));
+    } else {
+      partial_.append(block.substr(begin, i - begin));
+      value(partial_);
+      partial_.clear();
     }
-    if (c == '\n') ++line;
+    begin = i + 1;
+    if (c == '\n') ++line_;
   }
-  if (filled != 0)
-    return "the data file's last case has " + std::to_string(filled) + " of its " +
-           std::to_string(width) + " values: the file is cut short or its columns are not named";
-  return "";
+  // A value a block ends inside waits for the rest; values are short.
+  if (begin < block.size() && partial_.size() < 4096) partial_.append(block.substr(begin));
+}
+
+std::string CaseReader::end() {
+  if (!partial_.empty()) value(partial_);
+  partial_.clear();
+  if (error_.empty() && filled_ != 0)
+    error_ = "the data file's last case has " + std::to_string(filled_) + " of its " +
+             std::to_string(row_.size()) +
+             " values: the file is cut short or its columns are not named";
+  return error_;
+}
+
+std::string read_cases(std::string_view text, const Model& model, std::int64_t occasions,
+                       const std::vector<std::string>& names,
+                       const std::function<void(const std::vector<double>&)>& each) {
+  CaseReader reader(model, occasions, names, each);
+  reader.text(text);
+  return reader.end();
 }
 
 }  // namespace ldsgen

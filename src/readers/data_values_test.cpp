@@ -65,5 +65,23 @@ TEST(DataValues, SaysWhyAFileCantBeRead) {
               c.why);
 }
 
+// Blocks may end anywhere, inside a value too: the cases are the same.
+TEST(DataValues, BlocksEndAnywhere) {
+  const std::string text = "1.25 2 3\n4,-5.5,6\r\n. 8 9";
+  for (std::size_t size : {1, 2, 3, 7, 100}) {
+    std::vector<double> seen;
+    CaseReader reader(Model(), 3, {"y3", "y1"}, [&](const std::vector<double>& row) {
+      seen.insert(seen.end(), row.begin(), row.end());
+    });
+    for (std::size_t at = 0; at < text.size(); at += size) reader.text(text.substr(at, size));
+    EXPECT_EQ(reader.end(), "");
+    ASSERT_EQ(seen.size(), 6u) << size;
+    EXPECT_EQ(seen[0], 3);
+    EXPECT_EQ(seen[1], 1.25);
+    EXPECT_EQ(seen[3], 4);
+    EXPECT_TRUE(std::isnan(seen[5]));
+  }
+}
+
 }  // namespace
 }  // namespace ldsgen::testing
