@@ -509,12 +509,16 @@ let startRatio = '';
   // Occasions unequally spaced in time: a level at every unit, the measurements by occasion.
   await page.getByLabel('Times of the occasions').fill('0 1 2 4');
   await previewOf(page, 'lanx5 by anx4 @1;');
-  const timed = await download(page);
-  const timedWant = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
-      '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y',
-      '--times=0 1 2 4']);
-  check('the times write the console\'s script with phantom levels',
-        Buffer.compare(timed.bytes, timedWant.text) === 0, timed.bytes.toString().slice(0, 200));
+  // The page's script is the console's with the same options as the ones chosen above.
+  const sameAsConsole = async (what, options, also = () => true) => {
+    const saved = await download(page);
+    const want = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
+        '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y', ...options]);
+    check(what, Buffer.compare(saved.bytes, want.text) === 0 && also(saved.bytes.toString()),
+          saved.bytes.toString().slice(0, 300));
+  };
+  await sameAsConsole('the times write the console\'s script with phantom levels',
+                      ['--times=0 1 2 4']);
   await page.getByLabel('Times of the occasions').fill('');
 
   // Groups: the column that holds the codes, the groups' names, what is held equal; the script
@@ -524,27 +528,18 @@ let startRatio = '';
                        ['Held equal across groups', 'change']];
   for (const [label, value] of groupFields) await page.getByLabel(label).fill(value);
   await previewOf(page, 'GROUPING IS sex (1=girls 2=boys);');
-  const grouped = await download(page);
-  const groupedWant = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
-      '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y',
-      '--columns=sex anx1 anx2 anx3 anx4 dep1 dep2 dep3 dep4', '--groups=sex',
-      '--group-codes=1=girls 2=boys', '--equal=change']);
-  check('the groups write the console\'s script with a section a group',
-        Buffer.compare(grouped.bytes, groupedWant.text) === 0 &&
-        grouped.bytes.toString().includes('MODEL boys:'), grouped.bytes.toString().slice(-300));
+  await sameAsConsole('the groups write the console\'s script with a section a group',
+                      ['--columns=sex anx1 anx2 anx3 anx4 dep1 dep2 dep3 dep4', '--groups=sex',
+                       '--group-codes=1=girls 2=boys', '--equal=change'],
+                      (text) => text.includes('MODEL boys:'));
   for (const [label] of groupFields) await page.getByLabel(label).fill('');
 
   // Several indicators of each level, their intercepts free at each occasion.
   await page.getByLabel('Indicators of each level').selectOption('2');
   await page.getByLabel('Invariance of the indicators over time').selectOption('weak');
   await previewOf(page, 'lanx1 by anx1b* (10);');
-  const indicated = await download(page);
-  const indicatedWant = native('opts.inp', 1, 'd.dat', 4, ['--y-name=anx', '--x-name=dep',
-      '--x-change=proportional', '--coupling=y-to-x', '--change-coupling=x-to-y',
-      '--indicators=2', '--invariance=weak']);
-  check('the indicators write the console\'s script, anx1a anx1b ...',
-        Buffer.compare(indicated.bytes, indicatedWant.text) === 0,
-        indicated.bytes.toString().slice(0, 300));
+  await sameAsConsole('the indicators write the console\'s script, anx1a anx1b ...',
+                      ['--indicators=2', '--invariance=weak']);
   await page.getByLabel('Indicators of each level').selectOption('1');
   await page.getByLabel('Invariance of the indicators over time').selectOption('strong');
   for (const [label, usual] of [['Name of the first variable', 'y'],
