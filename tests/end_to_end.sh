@@ -320,6 +320,11 @@ rmsea.ci.lower rmsea.ci.upper cfi tli srmr " ] || fail "not the measures: $(cat 
 status=$?
 expect 1 "cannot write table of estimates 'notes.csv': it is not a table of estimates ldsgen wrote"
 [ "$(cat notes.csv)" = "my notes" ] || fail "notes.csv was replaced"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --svg=fit.svg >stdout 2>stderr
+status=$?
+expect 0 ""
+grep -q '<title>Expected change of y over 5 occasions' fit.svg &&
+  grep -q 'has its equilibrium at ' fit.svg || fail "fit.svg is not the fit's dynamics"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --measures=notes.csv >stdout 2>stderr
 status=$?
 expect 1 "cannot write table of fit measures 'notes.csv': it is not a table of fit measures"

@@ -158,7 +158,7 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--draw draws an existing script and takes no answers";
   if (line.dynamics && (line.script || line.model || line.data || line.lavaan))
     line.error = "--dynamics reads an existing Mplus output and takes no answers but -n";
-  if (line.fit && (line.script || line.draw || line.dynamics || line.lavaan || line.svg))
+  if (line.fit && (line.script || line.draw || line.dynamics || line.lavaan))
     line.error = "--fit fits the model to the data file and writes no script: give -m, -d and -n";
   if (line.fit && line.error.empty() && (!line.model || !line.data || !line.occasions))
     line.error =
@@ -241,7 +241,8 @@ std::string usage() {
          "                         change at (\"age=40,sex=1\"; any other at 0)\n"
          "      --fit              ask nothing: fit the model (-m, -n and the model options) to\n"
          "                         the data file (-d) by maximum likelihood, a missing value\n"
-         "                         by FIML, and print the log-likelihood and the estimates\n"
+         "                         by FIML, and print the log-likelihood and the estimates;\n"
+         "                         with --svg FILE, the figure of the change they say\n"
          "      --estimates=FILE   with --fit, the estimates as CSV, a row a statement:\n"
          "                         lhs,op,rhs,group,label,estimate,se,z,p (as lavaan lists them)\n"
          "      --measures=FILE    with --fit, the fit measures as CSV: measure,value (logl,\n"

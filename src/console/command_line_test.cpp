@@ -103,7 +103,7 @@ TEST(CommandLine, ReadsTheModelsOptions) {
        "--at gives the covariates' values the dynamics are drawn at: give --dynamics"},
       {{"--fit", "-m", "uni", "-d", "d.dat"},
        "--fit asks nothing: give the model (-m), the data file (-d) and the occasions (-n)"},
-      {{"--fit", "-m", "uni", "-d", "d.dat", "-n", "3", "--lavaan=s.R"},
+      {{"--fit", "-m", "uni", "-d", "d.dat", "-n", "3", "--draw=s.inp"},
        "--fit fits the model to the data file and writes no script: give -m, -d and -n"},
       {{"--fit", "-m", "uni", "-d", "d.dat", "-n", "3", "s.inp"},
        "--fit fits the model to the data file and writes no script: give -m, -d and -n"},

@@ -223,6 +223,19 @@ int fit(const ldsgen::CommandLine& line) {
     std::cerr << "ldsgen: warning: the fit did not converge\n";
     return 1;
   }
+  // The dynamics the fit says, from its values in full: the figure of the expected change.
+  if (line.svg) {
+    ldsgen::Estimates values;
+    for (std::size_t k = 0; k < r.values.size(); ++k) {
+      const ldsgen::Parameter& p = s.table[s.rows[k]];
+      std::snprintf(number, sizeof number, "%.17g", r.values[k]);
+      if (!p.key.empty() && s.occasions[k] == 0) ldsgen::set_estimate(&values, p.key, number);
+    }
+    const std::int64_t levels = ldsgen::level_count(m, n.value);
+    // (A fit is of far fewer levels than the dynamics can draw.)
+    const ldsgen::Trajectory t = ldsgen::trajectory(m, values, levels);
+    if (store_svg(*line.svg, ldsgen::dynamics_svg(m, values, t)) != 0) return 1;
+  }
   auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
     return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
   };
