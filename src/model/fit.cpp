@@ -143,6 +143,12 @@ std::pair<double, std::vector<double>> Patterns::saturated() const {
         for (Eigen::Index b = 0; b < no; ++b)
           products(a, b) = p.products[static_cast<std::size_t>(a * no + b)];
       }
+      // A pattern with every value: its sums are what they are.
+      if (m.empty()) {
+        t1 += sum;
+        t2 += products;
+        continue;
+      }
       Eigen::MatrixXd soo(no, no), smo(nm, no), smm(nm, nm);
       Eigen::VectorXd mo(no), mm(nm);
       for (Eigen::Index a = 0; a < no; ++a) {

@@ -11,7 +11,7 @@ namespace ldsgen {
 CaseReader::CaseReader(const Model& model, std::int64_t occasions,
                        const std::vector<std::string>& names,
                        std::function<void(const std::vector<double>&)> each)
-    : model_(model), each_(std::move(each)) {
+    : missing_(model.missing), each_(std::move(each)) {
   // Where each measured variable stands in a case: among the file's columns, or in the order
   // the script names them when it names no columns.
   const std::size_t width = model.columns.empty()
@@ -37,7 +37,7 @@ void CaseReader::value(std::string_view word) {
   if (!error_.empty()) return;
   double v = NAN;
   const bool number = read_number(word, &v);
-  if (word == model_.missing || (numeric_code_ && number && v == code_)) {
+  if (word == missing_ || (numeric_code_ && number && v == code_)) {
     v = NAN;
   } else if (!number) {
     error_ = "line " + std::to_string(line_) + " of the data file holds '" + std::string(word) +

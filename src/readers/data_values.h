@@ -28,7 +28,7 @@ class CaseReader {
 
  private:
   void value(std::string_view word);
-  const Model& model_;
+  std::string missing_;  // the file's missing-value code
   std::function<void(const std::vector<double>&)> each_;
   std::vector<std::size_t> place_;  // each measured variable's column
   std::vector<double> row_, values_;
