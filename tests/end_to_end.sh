@@ -297,9 +297,12 @@ BEGIN { s = 7; for (i = 1; i <= 300; i++) { l = 10 + 4 * r(); g = 2 + r(); line 
 "${program[@]}" --fit -m uni -d fit.dat -n 5 >stdout 2>stderr
 status=$?
 expect 0 ""
-head -3 stdout | tr '\n' ' ' | grep -q '^log-likelihood -[0-9.]* free parameters 7 cases 300 $' ||
-  fail "not the report: $(head -3 stdout)"
-grep -q '^beta_y -0\.[0-9]* 0\.[0-9]* the proportional change of y$' stdout || fail "no beta_y: $(cat stdout)"
+# (Windows ends its lines with CR LF.)
+tr -d '\r' <stdout >report
+head -3 report | tr '\n' ' ' | grep -q '^log-likelihood -[0-9.]* free parameters 7 cases 300 $' ||
+  fail "not the report: $(head -3 report)"
+grep -q '^beta_y -0\.[0-9]* 0\.[0-9]* the proportional change of y$' report ||
+  fail "no beta_y: $(cat report)"
 # The tables: written, over a table of theirs but not over another file.
 with "--fit writes its tables" '' --fit -m uni -d fit.dat -n 5
 awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
