@@ -21,6 +21,7 @@
 #include "mplus_output.h"
 #include "output_file.h"
 #include "path_diagram.h"
+#include "request.h"
 
 namespace {
 
@@ -165,15 +166,13 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
 // Fits the model of the options to the whole data file and prints the log-likelihood and the
 // estimates: status 1 where the file can't be read or the fit does not converge.
 int fit(const ldsgen::CommandLine& line) {
-  const std::optional<ldsgen::ModelKind> kind = ldsgen::model_argument(*line.model);
-  const ldsgen::Occasions n = ldsgen::occasions_field(*line.occasions);
-  ldsgen::Model m = line.variant;
-  if (kind) m.kind = *kind;
-  std::string problem =
-      !kind ? "wrong model '" + *line.model + "': univariate (uni, 0) or bivariate (bi, 1)"
-      : !n.problem.empty() ? n.problem
-                           : ldsgen::model_problem(m);
-  if (problem.empty()) problem = ldsgen::model_count_problem(m, n.value);
+  // The model and the count judged as for a script.
+  const ldsgen::Verdict v =
+      ldsgen::judge({std::nullopt, line.model, std::nullopt, line.occasions, line.variant},
+                    ldsgen::Given::kArguments);
+  const ldsgen::Model& m = v.chosen;
+  const ldsgen::Occasions& n = v.occasions;
+  std::string problem = v.first();
   if (problem.empty() && (!m.covariates.empty() || !m.groups.empty()))
     problem = "--fit fits no covariates or groups yet: fit those with the scripts";
   if (!problem.empty()) {
