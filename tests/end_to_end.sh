@@ -343,9 +343,25 @@ printf '1 2 3\n4 NA 6\n' >word.dat
 "${program[@]}" --fit -m uni -d word.dat -n 3 >stdout 2>stderr
 status=$?
 expect 1 "word.dat: line 2 of the data file holds 'NA', which is no number"
-with "--fit with covariates" '' --fit -m uni -d fit.dat -n 3 --columns="y1 y2 y3 age" \
-  --covariates=age
-expect 2 "--fit fits no covariates or groups yet"
+# Groups and a covariate: cases without the covariate's value or of another group left out,
+# and said; each group's own values named by the group; every group drawn.
+with "--fit with groups and a covariate" '' --fit -m uni -d groups.dat -n 5
+awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+BEGIN { s = 9; for (i = 1; i <= 400; i++) { a = 40 + 20 * r(); l = 8 + 0.05 * a + 4 * r()
+  g = 2 + r(); line = ""
+  for (j = 1; j <= 5; j++) { line = line " " sprintf("%.4f", l + r()); l = l + g - 0.2 * l }
+  print line, (i == 1 ? "." : sprintf("%.2f", a)), (i >= 2 && i <= 4 ? 3 : 1 + i % 2) } }' >groups.dat
+"${program[@]}" --fit -m uni -d groups.dat -n 5 --columns="y1 y2 y3 y4 y5 age sex" \
+  --covariates=age --groups=sex --group-codes="1=girls 2=boys" --equal=beta-y \
+  --svg=groups.svg >stdout 2>stderr
+status=$?
+expect 0 "1 case lacking a covariate's value left out"
+grep -q "3 cases whose sex is none of the codes given left out" stderr ||
+  fail "the cases of another group are not said: $(cat stderr)"
+tr -d '\r' <stdout >report
+grep -q '^cases 396$' report && grep -q '^beta_y -0\.' report &&
+  grep -q '^y0_on_age_boys 0\.' report || fail "not the groups' report: $(cat report)"
+grep -q 'girls' groups.svg && grep -q 'boys' groups.svg || fail "groups.svg lacks a group"
 
 # An output with groups: a set of columns a group, named in lower case, and the figure.
 with "--dynamics of an output with groups" '' --dynamics=groups.out

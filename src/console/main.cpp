@@ -14,6 +14,7 @@
 #include "dialogue.h"
 #include "dynamics_figure.h"
 #include "fit.h"
+#include "fit_figure.h"
 #include "fit_measures.h"
 #include "fit_report.h"
 #include "lavaan_writer.h"
@@ -173,73 +174,61 @@ int fit(const ldsgen::CommandLine& line) {
   const ldsgen::Model& m = v.chosen;
   const ldsgen::Occasions& n = v.occasions;
   std::string problem = v.first();
-  if (problem.empty() && (!m.covariates.empty() || !m.groups.empty()))
-    problem = "--fit fits no covariates or groups yet: fit those with the scripts";
   if (!problem.empty()) {
     std::cerr << "ldsgen: " << printable(problem) << '\n' << ldsgen::kTryHelp << '\n';
     return 2;
   }
 
-  const ldsgen::Structure s(m, n.value);
-  const std::vector<std::string> names = ldsgen::measured_names(m, s);
-  ldsgen::Patterns data(s.measured);
+  ldsgen::FitProblem fitting(m, n.value);
   // The file a block at a time: memory grows with the missing-data patterns, not the cases.
-  ldsgen::CaseReader cases(m, n.value, names,
-                           [&](const std::vector<double>& row) { data.add(row); });
+  ldsgen::CaseReader cases(m, n.value, fitting.columns,
+                           [&](const std::vector<double>& row) { fitting.add(row); });
   if (!read_in_blocks(*line.data, &cases)) return 1;
   problem = cases.end();
   if (!problem.empty()) {
     std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
     return 1;
   }
-  const ldsgen::FitResult r = ldsgen::fit(s, data, ldsgen::starting_values(s, data));
+  fitting.take_covariates();
+  for (const std::string& warning : ldsgen::data_warnings(m, fitting))
+    std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
+  const ldsgen::FitResult r = ldsgen::fit(fitting, ldsgen::starting_values(fitting));
   const std::vector<double> se =
-      r.converged ? ldsgen::standard_errors(s, data, r.values) : std::vector<double>();
+      r.converged ? ldsgen::standard_errors(fitting, r.values) : std::vector<double>();
   char number[64];
   std::snprintf(number, sizeof number, "%.10g", r.log_likelihood);
   std::cout << "log-likelihood " << number << "\nfree parameters " << r.values.size() << "\ncases "
-            << data.cases() << "\n";
+            << fitting.cases() << "\n";
   const std::vector<std::pair<std::string, double>> measures =
-      r.converged ? ldsgen::fit_measures(s, data, r)
+      r.converged ? ldsgen::fit_measures(fitting, r)
                   : std::vector<std::pair<std::string, double>>();
-  {
-    for (const auto& [measure, value] : measures) {
-      std::snprintf(number, sizeof number, "%.10g", value);
-      std::cout << measure << " " << number << "\n";
-    }
+  for (const auto& [measure, value] : measures) {
+    std::snprintf(number, sizeof number, "%.10g", value);
+    std::cout << measure << " " << number << "\n";
   }
   std::cout << "estimates (R name, estimate, standard error, meaning):\n";
   for (std::size_t k = 0; k < r.values.size(); ++k) {
-    const ldsgen::Parameter& p = s.table[s.rows[k]];
-    const std::string name = p.r_name + (s.occasions[k] > 0 ? std::to_string(s.occasions[k]) : "");
+    const ldsgen::Structure& s = fitting.groups.front();
     std::snprintf(number, sizeof number, "%.10g", r.values[k]);
-    std::cout << name << " " << number;
+    std::cout << ldsgen::value_name(m, fitting, k) << " " << number;
     std::snprintf(number, sizeof number, "%.10g", se.empty() ? NAN : se[k]);
-    std::cout << " " << number << " " << p.meaning << "\n";
+    std::cout << " " << number << " " << s.table[s.rows[fitting.local[k]]].meaning << "\n";
   }
   std::cout << std::flush;
+  for (const std::string& warning : ldsgen::estimate_warnings(m, fitting, r.values))
+    std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
   if (!r.converged) {
     std::cerr << "ldsgen: warning: the fit did not converge\n";
     return 1;
   }
   // The dynamics the fit says, from its values in full: the figure of the expected change.
-  if (line.svg) {
-    ldsgen::Estimates values;
-    for (std::size_t k = 0; k < r.values.size(); ++k) {
-      const ldsgen::Parameter& p = s.table[s.rows[k]];
-      std::snprintf(number, sizeof number, "%.17g", r.values[k]);
-      if (!p.key.empty() && s.occasions[k] == 0) ldsgen::set_estimate(&values, p.key, number);
-    }
-    const std::int64_t levels = ldsgen::level_count(m, n.value);
-    // (A fit is of far fewer levels than the dynamics can draw.)
-    const ldsgen::Trajectory t = ldsgen::trajectory(m, values, levels);
-    if (store_svg(*line.svg, ldsgen::dynamics_svg(m, values, t)) != 0) return 1;
-  }
+  if (line.svg && store_svg(*line.svg, ldsgen::fit_dynamics_svg(m, fitting, r.values)) != 0)
+    return 1;
   auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
     return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
   };
   if (line.estimates &&
-      table(kEstimates, *line.estimates, ldsgen::estimates_csv(m, s, r.values, se)) != 0)
+      table(kEstimates, *line.estimates, ldsgen::estimates_csv(m, fitting, r.values, se)) != 0)
     return 1;
   if (line.measures && table(kMeasures, *line.measures, ldsgen::measures_csv(measures)) != 0)
     return 1;

@@ -1,13 +1,21 @@
 #include "fit.h"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
 
+#include "numbers.h"
+
 namespace ldsgen {
 
 void Patterns::add(const std::vector<double>& values) {
+  for (std::size_t v = values.size() - static_cast<std::size_t>(required_); v < values.size(); ++v)
+    if (std::isnan(values[v])) {
+      ++left_out_;
+      return;
+    }
   std::vector<bool> has(values.size());
   std::vector<int> present;
   for (std::size_t v = 0; v < values.size(); ++v) {
@@ -109,6 +117,23 @@ std::pair<double, double> Patterns::moments(std::int64_t variable) const {
   return {mean, std::max(squares / count - mean * mean, 1e-6)};
 }
 
+double Patterns::covariance(std::int64_t a, std::int64_t b) const {
+  double count = 0, sum_a = 0, sum_b = 0, products = 0;
+  for (const auto& [has, p] : patterns_) {
+    const auto at = [&](std::int64_t v) {
+      return static_cast<std::size_t>(std::find(p.present.begin(), p.present.end(), v) -
+                                      p.present.begin());
+    };
+    const std::size_t i = at(a), j = at(b), k = p.present.size();
+    if (i == k || j == k) continue;
+    count += p.count;
+    sum_a += p.sum[i];
+    sum_b += p.sum[j];
+    products += p.products[i * k + j];
+  }
+  return count > 0 ? products / count - sum_a / count * (sum_b / count) : 0;
+}
+
 namespace {
 
 // Means and a covariance matrix as implied_matrices() lays them out (the matrix is symmetric:
@@ -202,10 +227,23 @@ std::pair<double, std::vector<double>> Patterns::saturated() const {
   return {last, implied(mean, sigma)};
 }
 
+double Patterns::given() const {
+  constexpr double kLog2Pi = 1.8378770664093454836;
+  // Every case has them: their covariances are those of all the cases.
+  const std::int64_t first = variables_ - required_;
+  Eigen::MatrixXd together(required_, required_);
+  for (std::int64_t a = 0; a < required_; ++a)
+    for (std::int64_t b = 0; b < required_; ++b) together(a, b) = covariance(first + a, first + b);
+  if (required_ == 0) return 0;
+  return -static_cast<double>(cases_) / 2 *
+         (static_cast<double>(required_) * (kLog2Pi + 1) + std::log(together.determinant()));
+}
+
 double Patterns::independence() const {
   constexpr double kLog2Pi = 1.8378770664093454836;
-  double total = 0;
-  for (std::int64_t v = 0; v < variables_; ++v) {
+  double total = given();
+  const std::int64_t first = variables_ - required_;
+  for (std::int64_t v = 0; v < first; ++v) {
     double count = 0;
     for (const auto& [has, p] : patterns_)
       if (has[static_cast<std::size_t>(v)]) count += p.count;
@@ -235,18 +273,123 @@ std::vector<double> starting_values(const Structure& s, const Patterns& data) {
   return start;
 }
 
-FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
+FitProblem::FitProblem(const Model& m, std::int64_t occasions) {
+  const std::size_t count = std::max<std::size_t>(m.groups.size(), 1);
+  groups.assign(count, Structure(m, occasions, true));
+  const Structure& s = groups.front();
+  data.assign(count, Patterns(s.measured, s.covariates));
+  columns = measured_names(m, s);
+  if (!m.groups.empty()) columns.push_back(m.group_column);
+  for (const Model::Group& g : m.groups) {
+    double code = 0;
+    read_number(g.code, &code);
+    codes.push_back(code);
+  }
+  // A value held equal across the groups is the model's once; any other, once a group.
+  std::vector<std::size_t> shared(s.rows.size());
+  place.resize(count);
+  for (std::size_t g = 0; g < count; ++g) {
+    for (std::size_t k = 0; k < s.rows.size(); ++k) {
+      const bool equal = m.groups.empty() || held_equal(m, s.table[s.rows[k]]);
+      if (g > 0 && equal) {
+        place[g].push_back(shared[k]);
+        continue;
+      }
+      shared[k] = group.size();
+      place[g].push_back(group.size());
+      group.push_back(equal ? -1 : static_cast<int>(g));
+      local.push_back(k);
+    }
+  }
+}
+
+void FitProblem::add(const std::vector<double>& values) {
+  if (codes.empty()) return data.front().add(values);
+  const auto at = std::find(codes.begin(), codes.end(), values.back());
+  if (at == codes.end()) {
+    ++no_group;
+    return;
+  }
+  data[static_cast<std::size_t>(at - codes.begin())].add({values.begin(), values.end() - 1});
+}
+
+void FitProblem::take_covariates() {
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    for (Path& p : groups[g].paths)
+      if (p.to.role == Role::Covariate && p.kind != Path::kRegression)
+        p.fixed = p.kind == Path::kMean ? data[g].moments(p.to_index).first
+                                        : data[g].covariance(p.to_index, p.from_index);
+}
+
+std::int64_t FitProblem::cases() const {
+  std::int64_t n = 0;
+  for (const Patterns& d : data) n += d.cases();
+  return n;
+}
+
+std::int64_t FitProblem::left_out() const {
+  std::int64_t n = no_group;
+  for (const Patterns& d : data) n += d.left_out();
+  return n;
+}
+
+std::vector<double> group_values(const FitProblem& problem, std::size_t g,
+                                 const std::vector<double>& values) {
+  std::vector<double> out;
+  for (std::size_t at : problem.place[g]) out.push_back(values[at]);
+  return out;
+}
+
+std::vector<double> starting_values(const FitProblem& problem) {
+  std::vector<std::vector<double>> each;
+  for (std::size_t g = 0; g < problem.groups.size(); ++g)
+    each.push_back(starting_values(problem.groups[g], problem.data[g]));
+  std::vector<double> start;
+  for (std::size_t k = 0; k < problem.group.size(); ++k)
+    start.push_back(
+        each[static_cast<std::size_t>(std::max(problem.group[k], 0))][problem.local[k]]);
+  return start;
+}
+
+std::vector<double> gradient(const FitProblem& problem, const std::vector<double>& values,
+                             double* log_likelihood) {
+  std::vector<double> total(values.size(), 0);
+  *log_likelihood = 0;
+  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
+    double ll = 0;
+    const std::vector<double> d =
+        gradient(problem.groups[g], problem.data[g], group_values(problem, g, values), &ll);
+    *log_likelihood += ll;
+    for (std::size_t k = 0; k < d.size(); ++k) total[problem.place[g][k]] += d[k];
+  }
+  return total;
+}
+
+namespace {
+
+// The log-likelihood of the whole model: every group's, summed.
+double log_likelihood(const FitProblem& problem, const std::vector<double>& values) {
+  double total = 0;
+  for (std::size_t g = 0; g < problem.groups.size(); ++g)
+    total += problem.data[g].log_likelihood(
+        implied_matrices(problem.groups[g], group_values(problem, g, values)));
+  return total;
+}
+
+}  // namespace
+
+FitResult fit(const FitProblem& problem, std::vector<double> x) {
   const auto n = static_cast<Eigen::Index>(x.size());
-  const double cases = static_cast<double>(std::max<std::int64_t>(data.cases(), 1));
+  const double cases = static_cast<double>(std::max<std::int64_t>(problem.cases(), 1));
   // The search minimises minus the log-likelihood a case.
   auto f = [&](const std::vector<double>& v) {
-    const double ll = data.log_likelihood(implied_matrices(s, v));
+    const double ll = log_likelihood(problem, v);
     return std::isfinite(ll) ? -ll / cases : std::numeric_limits<double>::infinity();
   };
   // The gradient of minus the log-likelihood a case, through the model's matrices.
   auto slope = [&](const std::vector<double>& v) {
     double ll = 0;
-    const std::vector<double> up = gradient(s, data, v, &ll);
+    const std::vector<double> up = gradient(problem, v, &ll);
     Eigen::VectorXd g(n);
     for (Eigen::Index i = 0; i < n; ++i) g(i) = -up[static_cast<std::size_t>(i)] / cases;
     return g;
@@ -273,9 +416,11 @@ FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
       if (next <= fx + 1e-4 * step * direction.dot(g)) break;
     }
     if (!(next < fx)) {
-      // No step lowers it: at the precision of the numbers, this is the maximum, if the
-      // gradient is small there.
-      r.converged = g.cwiseAbs().maxCoeff() < 1e-6;
+      // No step lowers it: at the precision of the numbers, this is the maximum if the
+      // gradient is small there, or if the rise a Newton step would still find is (which
+      // takes the scale of each value into account: an age's effect has a gradient forty
+      // times its intercept's).
+      r.converged = g.cwiseAbs().maxCoeff() < 1e-6 || g.dot(inverse * g) < 1e-12;
       break;
     }
     const Eigen::VectorXd g_next = slope(y);
@@ -291,7 +436,9 @@ FitResult fit(const Structure& s, const Patterns& data, std::vector<double> x) {
     g = g_next;
   }
   r.values = x;
+  // Of the data given the covariates, as lavaan gives it.
   r.log_likelihood = -fx * cases;
+  for (const Patterns& d : problem.data) r.log_likelihood -= d.given();
   return r;
 }
 
@@ -343,7 +490,7 @@ std::vector<double> gradient(const Structure& s, const Patterns& data,
   return grad;
 }
 
-std::vector<double> standard_errors(const Structure& s, const Patterns& data,
+std::vector<double> standard_errors(const FitProblem& problem,
                                     const std::vector<double>& estimates) {
   const std::size_t n = estimates.size();
   const auto size = static_cast<Eigen::Index>(n);
@@ -356,16 +503,14 @@ std::vector<double> standard_errors(const Structure& s, const Patterns& data,
     std::vector<double> up = estimates, down = estimates;
     up[i] += h;
     down[i] -= h;
-    const std::vector<double> gu = gradient(s, data, up, &ll), gd = gradient(s, data, down, &ll);
+    const std::vector<double> gu = gradient(problem, up, &ll), gd = gradient(problem, down, &ll);
     for (std::size_t j = 0; j < n; ++j)
       hessian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) =
           -(gu[j] - gd[j]) / (2 * h);
   }
   hessian = (hessian + hessian.transpose()).eval() / 2;
   const Eigen::LLT<Eigen::MatrixXd> llt(hessian);
-  if (llt.info() != Eigen::Success ||
-      !std::isfinite(data.log_likelihood(implied_matrices(s, estimates))))
-    return {};
+  if (llt.info() != Eigen::Success || !std::isfinite(log_likelihood(problem, estimates))) return {};
   const Eigen::MatrixXd covariance = llt.solve(Eigen::MatrixXd::Identity(size, size));
   std::vector<double> se;
   for (Eigen::Index i = 0; i < covariance.rows(); ++i) se.push_back(std::sqrt(covariance(i, i)));

@@ -60,20 +60,50 @@ double chi_square_cdf(double x, double df, double lambda) {
   return sum;
 }
 
-std::vector<std::pair<std::string, double>> fit_measures(const Structure& s, const Patterns& data,
+std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
                                                          const FitResult& fitted) {
-  const double n = static_cast<double>(data.cases());
-  const double k = static_cast<double>(s.measured);
+  const double n = static_cast<double>(problem.cases());
+  const double groups = static_cast<double>(problem.groups.size());
   const double p = static_cast<double>(fitted.values.size());
   const double ll = fitted.log_likelihood;
-  const auto [ll1, h1] = data.saturated();
-  const double ll0 = data.independence();
-  const double chisq = std::max(0.0, 2 * (ll1 - ll)), df = k + k * (k + 1) / 2 - p;
-  const double chisq0 = std::max(0.0, 2 * (ll1 - ll0)), df0 = k * (k - 1) / 2;
+  // Each group's means and covariances, but for the covariates' own, which are given; the
+  // independence model frees each variable's mean and variance, the covariates' aside.
+  const Structure& first = problem.groups.front();
+  const double k = static_cast<double>(first.measured), kx = static_cast<double>(first.covariates);
+  const double ky = k - kx;
+  const double df = groups * (k + k * (k + 1) / 2 - kx - kx * (kx + 1) / 2) - p;
+  const double df0 = groups * (ky * (ky - 1) / 2 + ky * kx);
+  double ll1 = 0, ll0 = 0, srmr = 0;
+  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
+    const Patterns& data = problem.data[g];
+    const auto [most, h1] = data.saturated();
+    ll1 += most - data.given();
+    ll0 += data.independence() - data.given();
+    // SRMR (Bentler's, as lavaan gives it): the residuals of the unrestricted means and
+    // covariances from the implied, each over the unrestricted standard deviations, their root
+    // mean square; the groups' weighed by their cases.
+    const std::vector<double> implied =
+        implied_matrices(problem.groups[g], group_values(problem, g, fitted.values));
+    const auto m = static_cast<std::size_t>(first.measured);
+    double squares = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double si = std::sqrt(h1[m + i * m + i]);
+      squares += std::pow((h1[i] - implied[i]) / si, 2);
+      for (std::size_t j = 0; j <= i; ++j) {
+        const double sj = std::sqrt(h1[m + j * m + j]);
+        squares += std::pow((h1[m + i * m + j] - implied[m + i * m + j]) / (si * sj), 2);
+      }
+    }
+    srmr += static_cast<double>(data.cases()) / n * std::sqrt(squares / (k * (k + 1) / 2 + k));
+  }
+  const double chisq = std::max(0.0, 2 * (ll1 - ll));
+  const double chisq0 = std::max(0.0, 2 * (ll1 - ll0));
   const double pvalue = df > 0 ? 1 - chi_square_cdf(chisq, df) : NAN;
   // RMSEA and its 90% interval: the non-centralities at which the chi-square found is the 95th
-  // and the 5th percentile.
-  auto rmsea_of = [&](double lambda) { return std::sqrt(std::max(0.0, lambda) / (n * df)); };
+  // and the 5th percentile; with groups, lavaan's times the root of their count.
+  auto rmsea_of = [&](double lambda) {
+    return std::sqrt(std::max(0.0, lambda) / (n * df)) * std::sqrt(groups);
+  };
   auto noncentrality = [&](double percentile) {
     if (df <= 0 || chi_square_cdf(chisq, df) < percentile) return 0.0;
     double lo = 0, hi = std::max(10.0, chisq);
@@ -88,21 +118,6 @@ std::vector<std::pair<std::string, double>> fit_measures(const Structure& s, con
   const double d = std::max(chisq - df, 0.0), d0 = std::max(chisq0 - df0, 0.0);
   const double cfi = std::max(d, d0) > 0 ? 1 - d / std::max(d, d0) : 1;
   const double tli = df > 0 && df0 > 0 ? (chisq0 / df0 - chisq / df) / (chisq0 / df0 - 1) : NAN;
-  // SRMR (Bentler's, as lavaan gives it): the residuals of the unrestricted means and
-  // covariances from the implied, each over the unrestricted standard deviations, their root
-  // mean square.
-  const std::vector<double> implied = implied_matrices(s, fitted.values);
-  const auto m = static_cast<std::size_t>(s.measured);
-  double squares = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const double si = std::sqrt(h1[m + i * m + i]);
-    squares += std::pow((h1[i] - implied[i]) / si, 2);
-    for (std::size_t j = 0; j <= i; ++j) {
-      const double sj = std::sqrt(h1[m + j * m + j]);
-      squares += std::pow((h1[m + i * m + j] - implied[m + i * m + j]) / (si * sj), 2);
-    }
-  }
-  const double srmr = std::sqrt(squares / (k * (k + 1) / 2 + k));
   static const char* const kNames[] = {
       "logl",           "npar",           "aic", "bic", "bic2", "chisq", "df", "pvalue", "rmsea",
       "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr"};

@@ -14,8 +14,7 @@ namespace ldsgen {
 
 /// The measures by lavaan's names, in lavaan's order: logl npar aic bic bic2 chisq df pvalue
 /// rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr.
-std::vector<std::pair<std::string, double>> fit_measures(const Structure& structure,
-                                                         const Patterns& data,
+std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
                                                          const FitResult& fitted);
 
 /// P(X <= x) for X chi-square with `df` degrees of freedom and non-centrality `lambda`.

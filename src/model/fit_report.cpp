@@ -39,33 +39,75 @@ bool starts_with(std::string_view text, std::string_view head) {
 
 }  // namespace
 
-std::string estimates_csv(const Model& m, const Structure& s, const std::vector<double>& estimates,
-                          const std::vector<double>& se) {
+std::string value_name(const Model& m, const FitProblem& problem, std::size_t k) {
+  const Structure& s = problem.groups.front();
+  const std::size_t local = problem.local[k];
+  const std::int64_t occasion = s.occasions[local];
+  std::string name = s.table[s.rows[local]].r_name + (occasion > 0 ? std::to_string(occasion) : "");
+  if (problem.group[k] >= 0 && !m.groups.empty())
+    name += "_" + m.groups[static_cast<std::size_t>(problem.group[k])].name;
+  return name;
+}
+
+std::string estimates_csv(const Model& m, const FitProblem& problem,
+                          const std::vector<double>& estimates, const std::vector<double>& se) {
   std::string csv = std::string(kEstimatesHead) + "\n";
-  for (const Path& p : s.paths) {
-    if (p.free < 0) continue;
-    const auto k = static_cast<std::size_t>(p.free);
-    std::string lhs = r_term(m, p.to, p.to_occasion), op, rhs = r_term(m, p.from, p.from_occasion);
-    if (p.kind == Path::kMean) {
-      op = "~1";
-      rhs.clear();
-    } else if (p.kind == Path::kCovariance) {
-      op = "~~";
-      if (order(p.from) < order(p.to)) std::swap(lhs, rhs);
-    } else if (p.to.role == Role::Observed) {
-      op = "=~";  // a loading: the level measured by the indicator
-      std::swap(lhs, rhs);
-    } else {
-      op = "~";
+  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
+    const std::string group = m.groups.empty() ? "" : m.groups[g].code;
+    for (const Path& p : problem.groups[g].paths) {
+      if (p.free < 0) continue;
+      const std::size_t k = problem.place[g][static_cast<std::size_t>(p.free)];
+      std::string lhs = r_term(m, p.to, p.to_occasion), op,
+                  rhs = r_term(m, p.from, p.from_occasion);
+      if (p.kind == Path::kMean) {
+        op = "~1";
+        rhs.clear();
+      } else if (p.kind == Path::kCovariance) {
+        op = "~~";
+        if (order(p.from) < order(p.to)) std::swap(lhs, rhs);
+      } else if (p.to.role == Role::Observed) {
+        op = "=~";  // a loading: the level measured by the indicator
+        std::swap(lhs, rhs);
+      } else {
+        op = "~";
+      }
+      const double e = estimates[k], error = se.empty() ? NAN : se[k], z = e / error;
+      csv += lhs + "," + op + "," + rhs + "," + group + "," + value_name(m, problem, k) + "," +
+             number(e) + "," + number(error) + "," + number(z) + "," +
+             number(std::erfc(std::fabs(z) / std::sqrt(2.0))) + "\n";
     }
-    const Parameter& row = s.table[s.rows[k]];
-    const std::string label =
-        row.r_name + (s.occasions[k] > 0 ? std::to_string(s.occasions[k]) : "");
-    const double e = estimates[k], error = se.empty() ? NAN : se[k], z = e / error;
-    csv += lhs + "," + op + "," + rhs + ",," + label + "," + number(e) + "," + number(error) + "," +
-           number(z) + "," + number(std::erfc(std::fabs(z) / std::sqrt(2.0))) + "\n";
   }
   return csv;
+}
+
+std::vector<std::string> data_warnings(const Model& m, const FitProblem& problem) {
+  std::vector<std::string> warnings;
+  std::int64_t lacking = 0;
+  for (const Patterns& d : problem.data) lacking += d.left_out();
+  auto cases = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " case" : " cases"); };
+  if (lacking > 0)
+    warnings.push_back(cases(lacking) +
+                       " lacking a covariate's value left out, as Mplus leaves them");
+  if (problem.no_group > 0)
+    warnings.push_back(cases(problem.no_group) + " whose " + m.group_column +
+                       " is none of the codes given left out");
+  for (std::size_t g = 0; g < m.groups.size(); ++g)
+    if (problem.data[g].cases() == 0)
+      warnings.push_back("the group " + m.groups[g].name + " has no cases: its estimates are none");
+  return warnings;
+}
+
+std::vector<std::string> estimate_warnings(const Model& m, const FitProblem& problem,
+                                           const std::vector<double>& estimates) {
+  std::vector<std::string> warnings;
+  const Structure& s = problem.groups.front();
+  for (std::size_t k = 0; k < estimates.size(); ++k) {
+    const Parameter& p = s.table[s.rows[problem.local[k]]];
+    if (p.kind == ParameterKind::Variance && estimates[k] < 0)
+      warnings.push_back(value_name(m, problem, k) + ", " + p.meaning + ", is below 0 (" +
+                         number(estimates[k]) + "): the model does not describe these data");
+  }
+  return warnings;
 }
 
 std::string measures_csv(const std::vector<std::pair<std::string, double>>& measures) {

@@ -15,12 +15,24 @@ namespace ldsgen {
 constexpr char kEstimatesHead[] = "lhs,op,rhs,group,label,estimate,se,z,p";
 constexpr char kMeasuresHead[] = "measure,value";
 
+/// The name of one of the model's free values: its R name, with its occasion where it is free
+/// at each (resvar_y3) and its group where it is free in each (beta_y_girls).
+std::string value_name(const Model& model, const FitProblem& problem, std::size_t value);
+
 /// A row for every statement of a free parameter, as the R script states it (statements
-/// sharing a label each have theirs): lhs, op and rhs in lower case (=~ ~ ~~ ~1), the group
-/// (empty: one group), the label (the R name), the estimate, its standard error, z and the
-/// two-sided p; the last three empty without standard errors.
-std::string estimates_csv(const Model& model, const Structure& structure,
+/// sharing a label each have theirs), a group's after another's: lhs, op and rhs in lower case
+/// (=~ ~ ~~ ~1), the group's code (empty: no groups), the label (value_name()), the estimate,
+/// its standard error, z and the two-sided p; the last three empty without standard errors.
+std::string estimates_csv(const Model& model, const FitProblem& problem,
                           const std::vector<double>& estimates, const std::vector<double>& se);
+
+/// What the user must know of the data fitted: the cases left out (lacking a covariate's value,
+/// or of a group code none given), a group without cases.
+std::vector<std::string> data_warnings(const Model& model, const FitProblem& problem);
+
+/// What the user must know of the estimates: variances below 0.
+std::vector<std::string> estimate_warnings(const Model& model, const FitProblem& problem,
+                                           const std::vector<double>& estimates);
 
 /// A row for every measure: name, value.
 std::string measures_csv(const std::vector<std::pair<std::string, double>>& measures);

@@ -46,7 +46,8 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
   for (const Model& m : models) {
     SCOPED_TRACE(describe(m));
     const std::int64_t n = m.times.empty() ? 5 : 4;
-    const Structure s(m, n);
+    FitProblem problem(m, n);
+    const Structure& s = problem.groups.front();
     const std::vector<double> truth = typical_values(s);
     const std::vector<double> implied = implied_matrices(s, truth);
     const auto k = static_cast<std::size_t>(s.measured);
@@ -62,15 +63,15 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
         l[i * k + j] = v / l[j * k + j];
       }
     }
-    Patterns data(s.measured);
     for (std::size_t j = 0; j < k; ++j) {
       for (double sign : {-1.0, 1.0}) {
         std::vector<double> row(k);
         for (std::size_t i = 0; i < k; ++i)
           row[i] = implied[i] + sign * std::sqrt(static_cast<double>(k)) * l[i * k + j];
-        data.add(row);
+        problem.add(row);
       }
     }
+    const Patterns& data = problem.data.front();
     // The gradient through the model's matrices is the log-likelihood's slope, away from the
     // maximum.
     std::vector<double> away = truth;
@@ -88,14 +89,14 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
       EXPECT_NEAR(slope[v], numeric, 1e-5 * std::max(1.0, std::fabs(numeric))) << v;
     }
     // From the values themselves the search stops at once.
-    EXPECT_TRUE(fit(s, data, truth).converged);
-    const FitResult r = fit(s, data, starting_values(s, data));
+    EXPECT_TRUE(fit(problem, truth).converged);
+    const FitResult r = fit(problem, starting_values(problem));
     ASSERT_TRUE(r.converged);
     ASSERT_EQ(r.values.size(), truth.size());
     for (std::size_t v = 0; v < truth.size(); ++v) EXPECT_NEAR(r.values[v], truth[v], 1e-5) << v;
     // The model implies the data exactly: it fits them as well as the unrestricted model does.
     std::map<std::string, double> measures;
-    for (const auto& [name, value] : fit_measures(s, data, r)) measures[name] = value;
+    for (const auto& [name, value] : fit_measures(problem, r)) measures[name] = value;
     EXPECT_NEAR(measures["chisq"], 0, 1e-5);
     EXPECT_NEAR(measures["rmsea"], 0, 1e-3);
     EXPECT_NEAR(measures["cfi"], 1, 1e-9);
@@ -122,8 +123,8 @@ TEST(Fit, ChiSquareProbabilitiesAreRs) {
 // covariance's variables in the order the R script defines them, a loading from its level.
 TEST(Fit, TheTableOfEstimatesIsLavaans) {
   const Model m = with_options({{"indicators", "2"}}, ModelKind::Bivariate);
-  const Structure s(m, 3);
-  const std::vector<double> values(s.rows.size(), 0.5);
+  const FitProblem s(m, 3);
+  const std::vector<double> values(s.group.size(), 0.5);
   const std::string with = estimates_csv(m, s, values, std::vector<double>(values.size(), 0.25));
   for (const char* row : {"lhs,op,rhs,group,label,estimate,se,z,p",
                           "sy,~~,y0,,cov_y0_sy,0.5,0.25,2,"
@@ -164,14 +165,57 @@ TEST(Fit, TheUnrestrictedModelIsWhereTheDataAreMostLikely) {
       EXPECT_NEAR(by_cov[i * 3 + j] + by_cov[j * 3 + i], 0, 1e-3) << i << j;
   EXPECT_GT(ll, data.independence());
   // A variance below 0: no likelihood, no standard errors.
-  const Structure s(Model(), 3);
-  Patterns three(3);
+  FitProblem three(Model(), 3);
   three.add({1, 2, 3});
   three.add({2, 2, 5});
+  const Structure& s = three.groups.front();
   std::vector<double> values = typical_values(s);
   for (std::size_t k = 0; k < values.size(); ++k)
     if (s.table[s.rows[k]].kind == ParameterKind::Variance) values[k] = -5;
-  EXPECT_TRUE(standard_errors(s, three, values).empty());
+  EXPECT_TRUE(standard_errors(three, values).empty());
+}
+
+// With groups, a value held equal is the model's once and any other once a group; a case goes
+// to its group by its code, and one of no group given or without its covariate is left out.
+TEST(Fit, GroupsShareOnlyWhatIsHeldEqual) {
+  const Model m = with_options({{"columns", "y1 y2 y3 age sex"},
+                                {"covariates", "age"},
+                                {"groups", "sex"},
+                                {"group-codes", "1=girls 2=boys"},
+                                {"equal", "beta-y"}});
+  FitProblem problem(m, 3);
+  EXPECT_EQ(problem.columns, (std::vector<std::string>{"y1", "y2", "y3", "age", "sex"}));
+  const std::size_t own = problem.groups.front().rows.size();
+  ASSERT_EQ(problem.group.size(), 2 * own - 1);
+  std::size_t shared = 0;
+  for (std::size_t k = 0; k < problem.group.size(); ++k) {
+    if (problem.group[k] >= 0) continue;
+    ++shared;
+    EXPECT_EQ(value_name(m, problem, k), "beta_y");
+    EXPECT_EQ(problem.place[0][problem.local[k]], problem.place[1][problem.local[k]]);
+  }
+  EXPECT_EQ(shared, 1u);
+  EXPECT_EQ(value_name(m, problem, problem.place[1][0]), "mean_y0_boys");
+  for (const std::vector<double>& row : std::vector<std::vector<double>>{{1, 2, 3, 40, 1},
+                                                                         {2, 3, 4, 50, 1},
+                                                                         {1, 2, 3, 30, 2},
+                                                                         {1, 2, 3, NAN, 2},
+                                                                         {1, 2, 3, 9, 3}})
+    problem.add(row);
+  problem.take_covariates();
+  EXPECT_EQ(problem.data[0].cases(), 2);
+  EXPECT_EQ(problem.data[1].cases(), 1);
+  EXPECT_EQ(problem.left_out(), 2);
+  EXPECT_EQ(
+      data_warnings(m, problem),
+      (std::vector<std::string>{"1 case lacking a covariate's value left out, as Mplus leaves them",
+                                "1 case whose sex is none of the codes given left out"}));
+  // The covariate's mean and variance are each group's own.
+  for (const Path& p : problem.groups[0].paths) {
+    if (p.to.role == Role::Covariate && p.kind != Path::kRegression) {
+      EXPECT_DOUBLE_EQ(p.fixed, p.kind == Path::kMean ? 45 : 25);
+    }
+  }
 }
 
 }  // namespace

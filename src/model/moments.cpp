@@ -31,6 +31,8 @@ void add_free_paths(std::vector<Path>* paths, const Model& m, const Parameter& p
     for (std::int64_t i = 1; i <= n; ++i)
       if (occasion == 0 || occasion == i)
         paths->push_back({Path::kMean, p.to, p.to, i, i, 0, free});
+  } else if (p.from.role == Role::Covariate) {
+    paths->push_back({Path::kRegression, p.to, p.from, 0, 0, 0, free});
   } else if (p.kind == ParameterKind::Regression) {
     // A change predicts the other's at the next level, a level the change at its own.
     const std::int64_t lag = p.from.role == Role::Difference ? 1 : 0;
@@ -49,7 +51,7 @@ void add_free_paths(std::vector<Path>* paths, const Model& m, const Parameter& p
 
 }  // namespace
 
-Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
+Structure::Structure(const Model& m, std::int64_t n, bool with_covariates) : table(parameters(m)) {
   auto add = [&](std::size_t row, std::int64_t occasion) {
     rows.push_back(row);
     occasions.push_back(occasion);
@@ -57,13 +59,13 @@ Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
   for (std::size_t r = 0; r < table.size(); ++r) {
     // The covariates are taken as given: their effects are found from the covariances of the
     // measured variables with them whenever the initial levels and slopes are found at all.
-    if (table[r].from.role == Role::Covariate) continue;
+    if (table[r].from.role == Role::Covariate && !with_covariates) continue;
     if (!table[r].each_occasion) add(r, 0);
     for (std::int64_t i = 1; table[r].each_occasion && i <= n; ++i) add(r, i);
   }
   const bool bivariate = m.kind == ModelKind::Bivariate;
   measured = (bivariate ? 2 * n : n) * m.indicators;
-  const std::int64_t levels = level_count(m, n);
+  levels = level_count(m, n);
   for (Variable v : {Variable::Y, Variable::X}) {
     if (v == Variable::X && !bivariate) break;
     const bool x = v == Variable::X;
@@ -82,15 +84,26 @@ Structure::Structure(const Model& m, std::int64_t n) : table(parameters(m)) {
   }
   for (std::size_t k = 0; k < rows.size(); ++k)
     add_free_paths(&paths, m, table[rows[k]], static_cast<int>(k), occasions[k], n, levels);
+  // The covariates' means and covariances, as the data have them.
+  if (with_covariates) covariates = static_cast<std::int64_t>(m.covariates.size());
+  for (std::size_t c = 0; c < static_cast<std::size_t>(covariates); ++c) {
+    const Term covariate{Role::Covariate, Variable::Y, c};
+    paths.push_back({Path::kMean, covariate, covariate, 0, 0, 0, -1});
+    for (std::size_t d = 0; d <= c; ++d)
+      paths.push_back(
+          {Path::kCovariance, covariate, {Role::Covariate, Variable::Y, d}, 0, 0, 0, -1});
+  }
+  measured += covariates;
   // Each variable's place: the measured ones first, in order (the first paths name them), then
   // each latent one as a path first names it.
-  std::map<std::tuple<Role, Variable, int, std::int64_t>, std::int64_t> index;
+  std::map<std::tuple<Role, Variable, std::size_t, int, std::int64_t>, std::int64_t> index;
   auto at = [&](Term t, std::int64_t i) {
-    return index.emplace(std::make_tuple(t.role, t.variable, t.indicator, i), index.size())
-        .first->second;
+    const auto key = std::make_tuple(t.role, t.variable, t.covariate, t.indicator, i);
+    return index.emplace(key, index.size()).first->second;
   };
-  for (const Path& p : paths)
-    if (p.to.role == Role::Observed) at(p.to, p.to_occasion);
+  for (Role measure : {Role::Observed, Role::Covariate})
+    for (const Path& p : paths)
+      if (p.to.role == measure) at(p.to, p.to_occasion);
   for (Path& p : paths) {
     p.to_index = at(p.to, p.to_occasion);
     p.from_index = at(p.from, p.from_occasion);
@@ -114,8 +127,9 @@ std::vector<std::string> measured_names(const Model& m, const Structure& s) {
   for (const Path& p : s.paths)
     for (const auto& [t, i, at] : {std::tuple{p.to, p.to_occasion, p.to_index},
                                    std::tuple{p.from, p.from_occasion, p.from_index}})
-      if (t.role == Role::Observed && at < s.measured)
-        names[static_cast<std::size_t>(at)] = term_name(m, t, i) + indicator_letter(m, t.indicator);
+      if (t.role == Role::Observed || t.role == Role::Covariate)
+        names[static_cast<std::size_t>(at)] =
+            term_name(m, t, i) + (t.role == Role::Observed ? indicator_letter(m, t.indicator) : "");
   return names;
 }
 

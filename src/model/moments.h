@@ -28,17 +28,21 @@ struct Path {
 };
 
 /// The model at a count of occasions, every path of it, and its free values in the order of
-/// its parameter table (a row free at each occasion once an occasion); the covariates' effects
-/// aside, which are identified whenever the rest is.
+/// its parameter table (a row free at each occasion once an occasion). The covariates are left
+/// aside (their effects are identified whenever the rest is) unless `covariates` asks for them:
+/// then they are measured after the rest, their effects free, their means and covariances fixed
+/// (at 0 until the data give them).
 struct Structure {
-  Structure(const Model& model, std::int64_t occasions);
+  Structure(const Model& model, std::int64_t occasions, bool covariates = false);
   std::vector<Parameter> table;
   /// Each free value's row of the table, and its occasion (0 where it is one for all).
   std::vector<std::size_t> rows;
   std::vector<std::int64_t> occasions;
   std::vector<Path> paths;
-  std::int64_t measured = 0;   // y1 ... yN, then x1 ... xN
-  std::int64_t variables = 0;  // measured and latent
+  std::int64_t measured = 0;    // y1 ... yN, then x1 ... xN, then the covariates
+  std::int64_t covariates = 0;  // the last of the measured ones
+  std::int64_t variables = 0;   // measured and latent
+  std::int64_t levels = 0;      // latent levels of each variable, phantoms included
 };
 
 /// The implied means of the measured variables, then the lower triangle of their covariance

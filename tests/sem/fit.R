@@ -3,7 +3,8 @@
 # 1e-4, every estimate within 1e-4 (relative above 1) and its standard error within 1e-3
 # (relative), chi-square, AIC and BIC within 1e-4 plus 1e-6 relative and the other fit measures
 # within 1e-4, for the univariate and bivariate dual models, unequal intervals, several
-# indicators and change-to-change couplings.
+# indicators, change-to-change couplings, covariates (conditioned on, cases lacking one left
+# out) and groups.
 # Usage: Rscript fit.R LDSGEN [WORK_DIR]. Exit 0 when all hold; 77 (skipped) without lavaan.
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
 source(file.path(here, "setup.R"))
@@ -11,10 +12,15 @@ set.seed(20261214)
 
 # The lavaan row an R name stands for: its label, or for an initial level's or slope's mean,
 # variance or covariance (mean_y0, var_sy, cov_y0_sx) the row that states it.
-lavaan_estimate <- function(estimates, name) {
+# With groups, a name that ends in a group's is that group's row.
+lavaan_estimate <- function(estimates, name, groups = character()) {
   hit <- estimates[estimates$label == name, c("est", "se")]
   if (nrow(hit) > 0) return(unlist(hit[1, ]))
   p <- strsplit(name, "_")[[1]]
+  if (length(groups) > 0) {
+    estimates <- estimates[estimates$group == match(p[length(p)], groups), ]
+    p <- p[-length(p)]
+  }
   rows <- switch(p[1],
     mean = estimates$lhs == p[2] & estimates$op == "~1",
     var = estimates$lhs == p[2] & estimates$op == "~~" & estimates$rhs == p[2],
@@ -23,16 +29,22 @@ lavaan_estimate <- function(estimates, name) {
   unlist(estimates[rows, c("est", "se")][1, ])
 }
 
-compare <- function(what, code, data, options = character()) {
+# `given`: columns after the measured ones, kept whole unless `given_missing`.
+compare <- function(what, code, data, options = character(), given = NULL, groups = character(),
+                    given_missing = 0) {
   data[sample(length(data), round(0.1 * length(data)))] <- NA
+  if (!is.null(given)) {
+    given[sample(nrow(given), given_missing), 1] <- NA
+    data <- cbind(data, given)
+  }
   write.table(round(data, 5), "fit.dat", row.names = FALSE, col.names = FALSE, na = ".")
   unlink(c("s.inp", "s.R"))
   n <- as.character(occasions)
-  status <- system2(ldsgen, c(options, "--lavaan=s.R", "-q", "-m", code, "-d", "fit.dat", "-n",
+  status <- system2(ldsgen, c(shQuote(options), "--lavaan=s.R", "-q", "-m", code, "-d", "fit.dat", "-n",
                               n, "s.inp"), stdout = FALSE, stderr = FALSE)
   if (status != 0) stop("ldsgen exited with status ", status)
   unlink(c("e.csv", "m.csv"))
-  out <- suppressWarnings(system2(ldsgen, c(options, "--fit", "-m", code, "-d", "fit.dat", "-n",
+  out <- suppressWarnings(system2(ldsgen, c(shQuote(options), "--fit", "-m", code, "-d", "fit.dat", "-n",
                                             n, "--estimates=e.csv", "--measures=m.csv"),
                                   stdout = TRUE, stderr = FALSE))
   if (!is.null(attr(out, "status"))) return(fail(what, ": --fit exited with", attr(out, "status")))
@@ -56,7 +68,7 @@ compare <- function(what, code, data, options = character()) {
   worst <- c(0, 0)
   for (row in rows) {
     ours <- as.numeric(row[2:3])
-    theirs <- lavaan_estimate(estimates, row[1])
+    theirs <- lavaan_estimate(estimates, row[1], groups)
     off <- c(abs(ours[1] - theirs[1]) / max(1, abs(theirs[1])), abs(ours[2] / theirs[2] - 1))
     worst <- pmax(worst, off)
     if (!all(is.finite(off)) || off[1] > 1e-4 || off[2] > 1e-3)
@@ -65,10 +77,12 @@ compare <- function(what, code, data, options = character()) {
   # The tables: every statement's row as parameterEstimates() gives it, and the measures.
   table <- read.csv("e.csv", colClasses = c(rhs = "character", group = "character"))
   free <- estimates[!is.na(estimates$z), ]
+  if (is.null(free$group)) free$group <- ""
+  if (length(groups) > 0) free$group <- as.character(codes[free$group])
   if (nrow(table) != nrow(free)) fail(what, ": e.csv has", nrow(table), "rows, lavaan", nrow(free))
   for (k in seq_len(nrow(table))) {
     t <- table[k, ]
-    hit <- free[free$lhs == t$lhs & free$op == t$op & free$rhs == t$rhs, ]
+    hit <- free[free$lhs == t$lhs & free$op == t$op & free$rhs == t$rhs & free$group == t$group, ]
     if (nrow(hit) != 1 || hit$label != t$label && hit$label != "" ||
         abs(hit$est - t$estimate) > 1e-4 * max(1, abs(hit$est)) ||
         abs(t$se / hit$se - 1) > 1e-3 || abs(hit$pvalue - t$p) > 1e-4)
@@ -97,4 +111,28 @@ indicators <- do.call(cbind, lapply(1:5, function(i) {
   cbind(levels[, i] + rnorm(persons, sd = 0.7), 2 + 0.8 * levels[, i] + rnorm(persons, sd = 0.5))
 }))
 compare("two indicators", 0, indicators, "--indicators=2")
+# Covariates predicting the initial levels and slopes: age moves every level, sex none; ten
+# cases lack their age, which both leave out.
+covariates <- function() {
+  age <- rnorm(persons, 40, 10)
+  cbind(age = age, sex = rbinom(persons, 1, 0.5))
+}
+age <- covariates()
+compare("covariates", 0, simulate_univariate(5) + 0.1 * age[, "age"], c(
+  "--columns=y1 y2 y3 y4 y5 age sex", "--covariates=age sex"), age, given_missing = 10)
+age <- covariates()
+compare("bivariate covariates", 1, simulate_bivariate(5) + 0.05 * age[, "age"], c(
+  "--columns=y1 y2 y3 y4 y5 x1 x2 x3 x4 x5 age sex", "--covariates=age"), age)
+# Groups: two populations apart in their proportional change, the residual held equal; a third
+# code in the file, which no group takes.
+codes <- c(1, 2)
+grouped <- rbind(simulate_univariate(5, beta = -0.2), simulate_univariate(5, beta = -0.1))
+code <- cbind(group = rep(c(1, 2, 3), times = c(persons, persons - 100, 100)))
+compare("groups", 0, grouped, c("--columns=y1 y2 y3 y4 y5 group", "--groups=group",
+                                "--group-codes=1=girls 2=boys", "--equal=resvar_y"),
+        code, c("girls", "boys"))
+age <- rnorm(2 * persons, 40, 10)
+compare("groups with a covariate", 0, grouped + 0.1 * age, c(
+  "--columns=y1 y2 y3 y4 y5 age group", "--groups=group", "--group-codes=1=girls 2=boys",
+  "--covariates=age", "--equal=change"), cbind(age, code), c("girls", "boys"), 20)
 if (failures > 0) quit(status = 1)
