@@ -193,8 +193,9 @@ int fit(const ldsgen::CommandLine& line) {
   for (const std::string& warning : ldsgen::data_warnings(m, fitting))
     std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
   const ldsgen::FitResult r = ldsgen::fit(fitting, ldsgen::starting_values(fitting));
-  const std::vector<double> se =
-      r.converged ? ldsgen::standard_errors(fitting, r.values) : std::vector<double>();
+  const std::vector<double> covariance =
+      r.converged ? ldsgen::estimate_covariance(fitting, r.values) : std::vector<double>();
+  const std::vector<double> se = ldsgen::standard_errors(covariance);
   char number[64];
   std::snprintf(number, sizeof number, "%.10g", r.log_likelihood);
   std::cout << "log-likelihood " << number << "\nfree parameters " << r.values.size() << "\ncases "
@@ -214,6 +215,13 @@ int fit(const ldsgen::CommandLine& line) {
     std::snprintf(number, sizeof number, "%.10g", se.empty() ? NAN : se[k]);
     std::cout << " " << number << " " << s.table[s.rows[fitting.local[k]]].meaning << "\n";
   }
+  // What they say about change, its standard errors by the delta method.
+  for (const ldsgen::Derived& d : ldsgen::derived(m, fitting, r.values, covariance)) {
+    std::snprintf(number, sizeof number, "%.10g", d.value);
+    std::cout << d.name << " " << number;
+    std::snprintf(number, sizeof number, "%.10g", d.se);
+    std::cout << " " << number << " " << d.meaning << "\n";
+  }
   std::cout << std::flush;
   for (const std::string& warning : ldsgen::estimate_warnings(m, fitting, r.values))
     std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
@@ -222,7 +230,8 @@ int fit(const ldsgen::CommandLine& line) {
     return 1;
   }
   // The dynamics the fit says, from its values in full: the figure of the expected change.
-  if (line.svg && store_svg(*line.svg, ldsgen::fit_dynamics_svg(m, fitting, r.values)) != 0)
+  if (line.svg &&
+      store_svg(*line.svg, ldsgen::fit_dynamics_svg(m, fitting, r.values, covariance)) != 0)
     return 1;
   auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
     return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });

@@ -170,6 +170,36 @@ std::string changes_coupled_regime(const System& b, const std::string& at) {
 
 }  // namespace
 
+namespace {
+
+// A standard error beside what it is of, where the values carry one.
+std::string se_of(const std::optional<double>& se) {
+  return se ? ", SE " + short_number(*se) : "";
+}
+
+}  // namespace
+
+Settling settling(const Model& m, const Estimates& e) {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  Settling s{{none, none}, {none, none}};
+  const double slope_y = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
+  if (m.kind == ModelKind::Univariate) {
+    const double beta = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
+    if (beta != 0) s.equilibrium[0] = -slope_y / beta;
+    s.eigenvalue[0] = beta;
+    return s;
+  }
+  const System b = system_of(m, e);
+  if (b.det() != 0) s.equilibrium = {b.ey(), b.ex()};
+  if (m.change_coupled_into(false) || m.change_coupled_into(true)) return s;
+  const double trace = b.by + b.bx, disc = trace * trace / 4 - b.det();
+  s.complex = disc < 0;
+  s.eigenvalue =
+      s.complex ? std::array<double, 2>{trace / 2, std::sqrt(-disc)}
+                : std::array<double, 2>{trace / 2 + std::sqrt(disc), trace / 2 - std::sqrt(disc)};
+  return s;
+}
+
 std::string regime(const Model& m, const Estimates& e) {
   const std::string& y = m.y_name;
   const double slope_y = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
@@ -181,7 +211,7 @@ std::string regime(const Model& m, const Estimates& e) {
              " each occasion: a straight line.";
     }
     return "The expected level of " + y + " has its equilibrium at " +
-           short_number(-slope_y / beta) +
+           short_number(-slope_y / beta) + se_of(e.equilibrium_se[0]) +
            (m.slope(false) ? " (minus the slope's mean over the proportional change)"
                            : " (with proportional change alone, the level where it is 0)") +
            " and " + approach(1 + beta, "moves towards it", "moves away from it") + ".";
@@ -194,7 +224,9 @@ std::string regime(const Model& m, const Estimates& e) {
   std::string words = "The change matrix B has ";
   std::string at;
   if (det != 0)
-    at = " (" + y + " " + short_number(b.ey()) + ", " + m.x_name + " " + short_number(b.ex()) + ")";
+    at = " (" + y + " " + short_number(b.ey()) + se_of(e.equilibrium_se[0]) +
+         (e.equilibrium_se[0] ? "; " : ", ") + m.x_name + " " + short_number(b.ex()) +
+         se_of(e.equilibrium_se[1]) + ")";
   if (m.change_coupled_into(false) || m.change_coupled_into(true))
     return changes_coupled_regime(b, at);
   const std::string transition =
@@ -203,6 +235,9 @@ std::string regime(const Model& m, const Estimates& e) {
     const double re = trace / 2, im = std::sqrt(-disc);
     const double modulus = std::sqrt((1 + re) * (1 + re) + im * im);
     words += "complex eigenvalues " + short_number(re) + " \u00b1 " + short_number(im) + "i" +
+             (e.eigenvalue_se[0] ? " (SE " + short_number(*e.eigenvalue_se[0]) + " and " +
+                                       short_number(e.eigenvalue_se[1].value_or(0)) + ")"
+                                 : "") +
              transition + "has complex eigenvalues of size " + short_number(modulus) +
              ": the levels spiral ";
     words += modulus < 1   ? "towards the equilibrium" + at + ", oscillating as they settle."
@@ -212,8 +247,12 @@ std::string regime(const Model& m, const Estimates& e) {
   }
   const double m1 = trace / 2 + std::sqrt(disc), m2 = trace / 2 - std::sqrt(disc);
   const double l1 = 1 + m1, l2 = 1 + m2;
-  words += "eigenvalues " + short_number(m1) + " and " + short_number(m2) + transition + "has " +
-           short_number(l1) + " and " + short_number(l2) + ": ";
+  auto paren = [](const std::optional<double>& se) {
+    return se ? " (SE " + short_number(*se) + ")" : "";
+  };
+  words += "eigenvalues " + short_number(m1) + paren(e.eigenvalue_se[0]) + " and " +
+           short_number(m2) + paren(e.eigenvalue_se[1]) + transition + "has " + short_number(l1) +
+           " and " + short_number(l2) + ": ";
   const bool in1 = std::fabs(l1) < 1, in2 = std::fabs(l2) < 1;
   const bool out1 = std::fabs(l1) > 1, out2 = std::fabs(l2) > 1;
   const bool flips = l1 < 0 || l2 < 0;

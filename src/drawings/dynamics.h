@@ -42,8 +42,19 @@ struct System {
 System system_of(const Model& model, const Estimates& values);
 
 /// Where the expected levels settle, and how, in words; from the eigenvalues of the change
-/// matrix for two variables.
+/// matrix for two variables. Standard errors the values carry are said beside what they are of.
 std::string regime(const Model& model, const Estimates& values);
+
+/// What the regime's words rest on, each a function of the values: the equilibrium of y (and x),
+/// then the eigenvalues of the change matrix (y's proportional change alone; for two variables
+/// both, or the real and imaginary parts of a complex pair). NaN where there is none: no single
+/// equilibrium, or eigenvalues of a system whose changes are coupled, which the words take from
+/// a larger matrix.
+struct Settling {
+  std::array<double, 2> equilibrium, eigenvalue;
+  bool complex = false;
+};
+Settling settling(const Model& model, const Estimates& values);
 
 /// What to know of the covariances given: that they are not positive definite, so that some
 /// implied variances may be negative and their bands are left out; empty when nothing is amiss

@@ -69,6 +69,24 @@ TEST(Dynamics, TwoVariables) {
   EXPECT_NE(regime(both, e).find("(y 13.7, x 7.37)"), std::string::npos) << regime(both, e);
   EXPECT_NEAR(y, 13.684, 1e-3);
   EXPECT_NEAR(x, 7.368, 1e-3);
+  // The numbers the words rest on, and a fit's standard errors beside them.
+  const Settling s = settling(both, e);
+  EXPECT_NEAR(s.equilibrium[0], y, 1e-9);
+  EXPECT_NEAR(s.eigenvalue[0] + s.eigenvalue[1], -0.7, 1e-12);
+  EXPECT_NEAR(s.eigenvalue[0] * s.eigenvalue[1], 0.1 - 0.005, 1e-12);
+  EXPECT_GT(s.eigenvalue[0], s.eigenvalue[1]);
+  e.equilibrium_se = {0.41, 0.2};
+  e.eigenvalue_se = {0.03, 0.02};
+  const std::string words = regime(both, e);
+  EXPECT_NE(words.find("(y 13.7, SE 0.41; x 7.37, SE 0.2)"), std::string::npos) << words;
+  EXPECT_NE(words.find("eigenvalues -0.184 (SE 0.03) and -0.516 (SE 0.02)"), std::string::npos)
+      << words;
+  Estimates one = typed({{"mean-sy", "2"}, {"beta-y", "-0.2"}});
+  one.equilibrium_se[0] = 0.5;
+  EXPECT_NE(regime(Model(), one).find("equilibrium at 10, SE 0.5 ("), std::string::npos);
+  EXPECT_TRUE(
+      std::isnan(settling(with_options({{"change-coupling", "y-to-x"}}, ModelKind::Bivariate), e)
+                     .eigenvalue[0]));
 }
 
 // A change passes to the other's next change: the levels follow the second-order recursion, and

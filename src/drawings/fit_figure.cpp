@@ -1,49 +1,135 @@
 #include "fit_figure.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
+#include "dynamics.h"
 #include "dynamics_figure.h"
-#include "words.h"
 
 namespace ldsgen {
 
-std::vector<Estimates> fitted_estimates(const FitProblem& problem,
-                                        const std::vector<double>& values) {
+namespace {
+
+// One group's values of the keys the dynamics take.
+Estimates group_estimates(const FitProblem& problem, std::size_t g,
+                          const std::vector<double>& values) {
+  const Structure& s = problem.groups[g];
+  const std::vector<double> own = group_values(problem, g, values);
+  std::map<std::string, double> by_key;
+  for (std::size_t k = 0; k < own.size(); ++k) {
+    const Parameter& p = s.table[s.rows[k]];
+    if (!p.key.empty() && s.occasions[k] == 0) by_key[p.key] = own[k];
+  }
+  // A covariate's effect moves its factor's mean to that of a case at the covariate's mean.
+  for (std::size_t k = 0; k < own.size(); ++k) {
+    const Parameter& p = s.table[s.rows[k]];
+    if (p.from.role != Role::Covariate) continue;
+    const std::int64_t at = s.measured - s.covariates + static_cast<std::int64_t>(p.from.covariate);
+    for (const Parameter& mean : s.table)
+      if (mean.kind == ParameterKind::Mean && mean.to.role == p.to.role &&
+          mean.to.variable == p.to.variable)
+        by_key[mean.key] += own[k] * problem.data[g].moments(at).first;
+  }
+  Estimates e;
+  for (const auto& [key, value] : by_key) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    set_estimate(&e, key, text);
+  }
+  return e;
+}
+
+// The numbers settling() gives for a group: its equilibrium, then its eigenvalues.
+std::array<double, 4> settling_numbers(const Model& m, const FitProblem& problem, std::size_t g,
+                                       const std::vector<double>& values) {
+  const Settling s = settling(m, group_estimates(problem, g, values));
+  return {s.equilibrium[0], s.equilibrium[1], s.eigenvalue[0], s.eigenvalue[1]};
+}
+
+// Their standard errors by the delta method: the gradient of each, by central differences,
+// through the estimates' covariance matrix.
+std::array<double, 4> settling_errors(const Model& m, const FitProblem& problem, std::size_t g,
+                                      const std::vector<double>& values,
+                                      const std::vector<double>& covariance) {
+  const std::size_t n = values.size();
+  std::vector<std::array<double, 4>> slope(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double h = 1e-6 * std::max(1.0, std::fabs(values[i]));
+    std::vector<double> up = values, down = values;
+    up[i] += h;
+    down[i] -= h;
+    const std::array<double, 4> hi = settling_numbers(m, problem, g, up),
+                                lo = settling_numbers(m, problem, g, down);
+    for (std::size_t q = 0; q < 4; ++q) slope[i][q] = (hi[q] - lo[q]) / (2 * h);
+  }
+  std::array<double, 4> se{};
+  for (std::size_t q = 0; q < 4; ++q) {
+    double variance = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        variance += slope[i][q] * slope[j][q] * covariance[i * n + j];
+    se[q] = std::sqrt(variance);
+  }
+  return se;
+}
+
+std::optional<double> known(double se) {
+  return std::isfinite(se) ? std::optional<double>(se) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Estimates> fitted_estimates(const Model& m, const FitProblem& problem,
+                                        const std::vector<double>& values,
+                                        const std::vector<double>& covariance) {
   std::vector<Estimates> each;
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
-    const Structure& s = problem.groups[g];
-    const std::vector<double> own = group_values(problem, g, values);
-    std::map<std::string, double> by_key;
-    for (std::size_t k = 0; k < own.size(); ++k) {
-      const Parameter& p = s.table[s.rows[k]];
-      if (!p.key.empty() && s.occasions[k] == 0) by_key[p.key] = own[k];
-    }
-    // A covariate's effect moves its factor's mean to that of a case at the covariate's mean.
-    for (std::size_t k = 0; k < own.size(); ++k) {
-      const Parameter& p = s.table[s.rows[k]];
-      if (p.from.role != Role::Covariate) continue;
-      const std::int64_t at =
-          s.measured - s.covariates + static_cast<std::int64_t>(p.from.covariate);
-      for (const Parameter& mean : s.table)
-        if (mean.kind == ParameterKind::Mean && mean.to.role == p.to.role &&
-            mean.to.variable == p.to.variable)
-          by_key[mean.key] += own[k] * problem.data[g].moments(at).first;
-    }
-    Estimates e;
-    for (const auto& [key, value] : by_key) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.17g", value);
-      set_estimate(&e, key, text);
-    }
-    each.push_back(e);
+    each.push_back(group_estimates(problem, g, values));
+    if (covariance.empty()) continue;
+    const std::array<double, 4> se = settling_errors(m, problem, g, values, covariance);
+    each.back().equilibrium_se = {known(se[0]), known(se[1])};
+    each.back().eigenvalue_se = {known(se[2]), known(se[3])};
   }
   return each;
 }
 
+std::vector<Derived> derived(const Model& m, const FitProblem& problem,
+                             const std::vector<double>& values,
+                             const std::vector<double>& covariance) {
+  std::vector<Derived> rows;
+  const bool univariate = m.kind == ModelKind::Univariate;
+  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
+    const std::string group = m.groups.empty() ? "" : "_" + m.groups[g].name;
+    const Settling s = settling(m, group_estimates(problem, g, values));
+    const std::array<double, 4> numbers = settling_numbers(m, problem, g, values);
+    std::array<double, 4> se{NAN, NAN, NAN, NAN};
+    if (!covariance.empty()) se = settling_errors(m, problem, g, values, covariance);
+    const std::string at_means =
+        problem.groups[g].covariates > 0 ? " (of a case at the covariates' means)" : "";
+    const Derived all[] = {
+        {"equilibrium_y", "the equilibrium of " + m.y_name + at_means, numbers[0], se[0]},
+        {"equilibrium_x", "the equilibrium of " + m.x_name + at_means, numbers[1], se[1]},
+        {s.complex ? "eigenvalue_real" : "eigenvalue_1",
+         s.complex ? "the real part of the change matrix's complex eigenvalues"
+                   : "an eigenvalue of the change matrix",
+         numbers[2], se[2]},
+        {s.complex ? "eigenvalue_imaginary" : "eigenvalue_2",
+         s.complex ? "the imaginary part of the change matrix's complex eigenvalues"
+                   : "the other eigenvalue of the change matrix",
+         numbers[3], se[3]}};
+    // One variable's only eigenvalue is its proportional change, an estimate already.
+    for (std::size_t q = 0; q < (univariate ? 1 : 4); ++q)
+      if (std::isfinite(all[q].value))
+        rows.push_back({all[q].name + group, all[q].meaning, all[q].value, all[q].se});
+  }
+  return rows;
+}
+
 std::string fit_dynamics_svg(const Model& m, const FitProblem& problem,
-                             const std::vector<double>& values) {
-  const std::vector<Estimates> each = fitted_estimates(problem, values);
+                             const std::vector<double>& values,
+                             const std::vector<double>& covariance) {
+  const std::vector<Estimates> each = fitted_estimates(m, problem, values, covariance);
   // (A fit is of far fewer levels than the dynamics can draw.)
   const std::int64_t levels = problem.groups.front().levels;
   if (m.groups.empty()) return dynamics_svg(m, each.front(), trajectory(m, each.front(), levels));

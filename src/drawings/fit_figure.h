@@ -1,5 +1,5 @@
-// The figure of what a fit says about change, from its estimates in full rather than a
-// printout's few decimals.
+// What a fit says about change, from its estimates in full rather than a printout's few
+// decimals: the figure, and the equilibrium and eigenvalues with their standard errors.
 #ifndef LDSGEN_FIT_FIGURE_H_
 #define LDSGEN_FIT_FIGURE_H_
 
@@ -13,12 +13,27 @@ namespace ldsgen {
 
 /// Each group's values of the keys the dynamics take; where covariates predict the initial
 /// levels and slopes, their means are those of a case at the covariates' means in its group.
-std::vector<Estimates> fitted_estimates(const FitProblem& problem,
-                                        const std::vector<double>& values);
+/// With the estimates' covariance matrix, also the standard errors of the equilibrium and the
+/// eigenvalues, by the delta method.
+std::vector<Estimates> fitted_estimates(const Model& model, const FitProblem& problem,
+                                        const std::vector<double>& values,
+                                        const std::vector<double>& covariance = {});
+
+/// A number the dynamics rest on (the equilibrium, an eigenvalue of the change matrix), with
+/// its standard error by the delta method (NaN without one).
+struct Derived {
+  std::string name, meaning;
+  double value, se;
+};
+/// Every group's, named as the estimates are: equilibrium_y, eigenvalue_1_girls.
+std::vector<Derived> derived(const Model& model, const FitProblem& problem,
+                             const std::vector<double>& values,
+                             const std::vector<double>& covariance);
 
 /// The figure of the expected change, every group's on one plot where there are groups.
 std::string fit_dynamics_svg(const Model& model, const FitProblem& problem,
-                             const std::vector<double>& values);
+                             const std::vector<double>& values,
+                             const std::vector<double>& covariance);
 
 }  // namespace ldsgen
 

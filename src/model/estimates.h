@@ -35,6 +35,10 @@ struct Estimates {
   /// where the one above holds for all. Past the last, it holds.
   std::array<std::vector<double>, 2> beta_by_occasion, coupling_by_occasion,
       change_coupling_by_occasion;
+  /// Where a fit gives them, the standard errors of what the dynamics say: the equilibrium of y
+  /// and x, and the change matrix's two eigenvalues (or the real and imaginary parts of a
+  /// complex pair).
+  std::array<std::optional<double>, 2> equilibrium_se, eigenvalue_se;
 };
 
 /// The most occasions the dynamics are worked out for: a table and a figure of more would

@@ -490,8 +490,8 @@ std::vector<double> gradient(const Structure& s, const Patterns& data,
   return grad;
 }
 
-std::vector<double> standard_errors(const FitProblem& problem,
-                                    const std::vector<double>& estimates) {
+std::vector<double> estimate_covariance(const FitProblem& problem,
+                                        const std::vector<double>& estimates) {
   const std::size_t n = estimates.size();
   const auto size = static_cast<Eigen::Index>(n);
   // The Hessian of minus the log-likelihood: central differences of its gradient, made
@@ -512,8 +512,19 @@ std::vector<double> standard_errors(const FitProblem& problem,
   const Eigen::LLT<Eigen::MatrixXd> llt(hessian);
   if (llt.info() != Eigen::Success || !std::isfinite(log_likelihood(problem, estimates))) return {};
   const Eigen::MatrixXd covariance = llt.solve(Eigen::MatrixXd::Identity(size, size));
+  return {covariance.data(), covariance.data() + covariance.size()};
+}
+
+std::vector<double> standard_errors(const FitProblem& problem,
+                                    const std::vector<double>& estimates) {
+  return standard_errors(estimate_covariance(problem, estimates));
+}
+
+std::vector<double> standard_errors(const std::vector<double>& covariance) {
+  std::size_t n = 0;
+  while (n * n < covariance.size()) ++n;
   std::vector<double> se;
-  for (Eigen::Index i = 0; i < covariance.rows(); ++i) se.push_back(std::sqrt(covariance(i, i)));
+  for (std::size_t i = 0; i < n; ++i) se.push_back(std::sqrt(covariance[i * n + i]));
   return se;
 }
 

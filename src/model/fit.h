@@ -128,6 +128,11 @@ std::vector<double> gradient(const FitProblem& problem, const std::vector<double
 /// information is not positive definite, so that some estimate is not determined.
 std::vector<double> standard_errors(const FitProblem& problem,
                                     const std::vector<double>& estimates);
+/// The estimates' covariance matrix behind them, row by row; empty where they are none.
+std::vector<double> estimate_covariance(const FitProblem& problem,
+                                        const std::vector<double>& estimates);
+/// The standard errors a covariance matrix gives.
+std::vector<double> standard_errors(const std::vector<double>& covariance);
 
 }  // namespace ldsgen
 

@@ -30,6 +30,33 @@ lavaan_estimate <- function(estimates, name, groups = character()) {
 }
 
 # `given`: columns after the measured ones, kept whole unless `given_missing`.
+# The equilibrium and the eigenvalues of the change matrix from lavaan's estimates, and their
+# standard errors by the delta method through lavaan's covariance matrix of the estimates (a
+# label held equal counted once).
+settling <- function(fit) {
+  theta <- coef(fit)
+  v <- function(theta, name) theta[[match(name, names(theta))]]
+  numbers <- function(theta) {
+    if (!"beta_x" %in% names(theta))
+      return(c(equilibrium_y = -v(theta, "sy~1") / v(theta, "beta_y")))
+    b <- matrix(c(v(theta, "beta_y"), v(theta, "coupling_y_to_x"),
+                  v(theta, "coupling_x_to_y"), v(theta, "beta_x")), 2)
+    values <- sort(eigen(b)$values, decreasing = TRUE)
+    c(setNames(-solve(b, c(v(theta, "sy~1"), v(theta, "sx~1"))), c("equilibrium_y", "equilibrium_x")),
+      eigenvalue_1 = values[1], eigenvalue_2 = values[2])
+  }
+  first <- which(!duplicated(names(theta)))
+  slope <- sapply(first, function(i) {
+    h <- 1e-6 * max(1, abs(theta[i]))
+    up <- theta; up[i] <- up[i] + h
+    down <- theta; down[i] <- down[i] - h
+    (numbers(up) - numbers(down)) / (2 * h)
+  })
+  slope <- matrix(slope, ncol = length(first))
+  covariance <- vcov(fit)[first, first]
+  data.frame(value = numbers(theta), se = sqrt(diag(slope %*% covariance %*% t(slope))))
+}
+
 compare <- function(what, code, data, options = character(), given = NULL, groups = character(),
                     given_missing = 0) {
   data[sample(length(data), round(0.1 * length(data)))] <- NA
@@ -65,6 +92,19 @@ compare <- function(what, code, data, options = character(), given = NULL, group
   }
   estimates <- parameterEstimates(r)
   rows <- strsplit(out[-(1:header)], " ")
+  # What the estimates say about change, where neither covariates nor groups move it.
+  derived <- grepl("^(equilibrium|eigenvalue)_", sapply(rows, `[`, 1))
+  if (is.null(given) && !any(grepl("change-coupling", options))) {
+    theirs <- settling(r)
+    for (row in rows[derived]) {
+      ours <- as.numeric(row[2:3])
+      t <- unlist(theirs[row[1], ])
+      if (!isTRUE(abs(ours[1] - t[1]) <= 1e-4 * max(1, abs(t[1])) && abs(ours[2] / t[2] - 1) <= 1e-3))
+        fail(what, ":", row[1], ours, "against lavaan's delta method", t)
+    }
+    if (sum(derived) != nrow(theirs)) fail(what, ": the dynamics'", sum(derived), "numbers")
+  }
+  rows <- rows[!derived]
   worst <- c(0, 0)
   for (row in rows) {
     ours <- as.numeric(row[2:3])
