@@ -13,10 +13,7 @@
 #include "data_values.h"
 #include "dialogue.h"
 #include "dynamics_figure.h"
-#include "fit.h"
-#include "fit_figure.h"
-#include "fit_measures.h"
-#include "fit_report.h"
+#include "fit_outcome.h"
 #include "lavaan_writer.h"
 #include "model_checks.h"
 #include "mplus_output.h"
@@ -189,58 +186,18 @@ int fit(const ldsgen::CommandLine& line) {
     std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
     return 1;
   }
-  fitting.take_covariates();
-  for (const std::string& warning : ldsgen::data_warnings(m, fitting))
+  const ldsgen::FitOutcome o = ldsgen::fit_outcome(m, &fitting, line.svg.has_value());
+  std::cout << ldsgen::fit_report(o) << std::flush;
+  for (const std::string& warning : o.warnings)
     std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
-  const ldsgen::FitResult r = ldsgen::fit(fitting, ldsgen::starting_values(fitting));
-  const std::vector<double> covariance =
-      r.converged ? ldsgen::estimate_covariance(fitting, r.values) : std::vector<double>();
-  const std::vector<double> se = ldsgen::standard_errors(covariance);
-  char number[64];
-  std::snprintf(number, sizeof number, "%.10g", r.log_likelihood);
-  std::cout << "log-likelihood " << number << "\nfree parameters " << r.values.size() << "\ncases "
-            << fitting.cases() << "\n";
-  const std::vector<std::pair<std::string, double>> measures =
-      r.converged ? ldsgen::fit_measures(fitting, r)
-                  : std::vector<std::pair<std::string, double>>();
-  for (const auto& [measure, value] : measures) {
-    std::snprintf(number, sizeof number, "%.10g", value);
-    std::cout << measure << " " << number << "\n";
-  }
-  std::cout << "estimates (R name, estimate, standard error, meaning):\n";
-  for (std::size_t k = 0; k < r.values.size(); ++k) {
-    const ldsgen::Structure& s = fitting.groups.front();
-    std::snprintf(number, sizeof number, "%.10g", r.values[k]);
-    std::cout << ldsgen::value_name(m, fitting, k) << " " << number;
-    std::snprintf(number, sizeof number, "%.10g", se.empty() ? NAN : se[k]);
-    std::cout << " " << number << " " << s.table[s.rows[fitting.local[k]]].meaning << "\n";
-  }
-  // What they say about change, its standard errors by the delta method.
-  for (const ldsgen::Derived& d : ldsgen::derived(m, fitting, r.values, covariance)) {
-    std::snprintf(number, sizeof number, "%.10g", d.value);
-    std::cout << d.name << " " << number;
-    std::snprintf(number, sizeof number, "%.10g", d.se);
-    std::cout << " " << number << " " << d.meaning << "\n";
-  }
-  std::cout << std::flush;
-  for (const std::string& warning : ldsgen::estimate_warnings(m, fitting, r.values))
-    std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
-  if (!r.converged) {
-    std::cerr << "ldsgen: warning: the fit did not converge\n";
-    return 1;
-  }
+  if (!o.converged) return 1;
   // The dynamics the fit says, from its values in full: the figure of the expected change.
-  if (line.svg &&
-      store_svg(*line.svg, ldsgen::fit_dynamics_svg(m, fitting, r.values, covariance)) != 0)
-    return 1;
+  if (line.svg && store_svg(*line.svg, o.svg) != 0) return 1;
   auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
     return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
   };
-  if (line.estimates &&
-      table(kEstimates, *line.estimates, ldsgen::estimates_csv(m, fitting, r.values, se)) != 0)
-    return 1;
-  if (line.measures && table(kMeasures, *line.measures, ldsgen::measures_csv(measures)) != 0)
-    return 1;
+  if (line.estimates && table(kEstimates, *line.estimates, o.estimates_csv) != 0) return 1;
+  if (line.measures && table(kMeasures, *line.measures, o.measures_csv) != 0) return 1;
   return std::cout ? 0 : 1;
 }
 

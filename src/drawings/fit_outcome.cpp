@@ -1,0 +1,59 @@
+#include "fit_outcome.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "fit_figure.h"
+#include "fit_measures.h"
+#include "fit_report.h"
+
+namespace ldsgen {
+
+FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
+  FitOutcome o;
+  problem->take_covariates();
+  o.warnings = data_warnings(m, *problem);
+  const FitResult r = fit(*problem, starting_values(*problem));
+  o.converged = r.converged;
+  o.log_likelihood = r.log_likelihood;
+  o.free = r.values.size();
+  o.cases = problem->cases();
+  const std::vector<double> covariance =
+      r.converged ? estimate_covariance(*problem, r.values) : std::vector<double>();
+  const std::vector<double> se = standard_errors(covariance);
+  const Structure& s = problem->groups.front();
+  for (std::size_t k = 0; k < r.values.size(); ++k)
+    o.rows.push_back({value_name(m, *problem, k), r.values[k], se.empty() ? NAN : se[k],
+                      s.table[s.rows[problem->local[k]]].meaning});
+  // What they say about change, its standard errors by the delta method.
+  for (const Derived& d : derived(m, *problem, r.values, covariance))
+    o.rows.push_back({d.name, d.value, d.se, d.meaning});
+  for (const std::string& w : estimate_warnings(m, *problem, r.values)) o.warnings.push_back(w);
+  if (!r.converged) {
+    o.warnings.push_back("the fit did not converge");
+    return o;
+  }
+  o.measures = fit_measures(*problem, r);
+  o.estimates_csv = estimates_csv(m, *problem, r.values, se);
+  o.measures_csv = measures_csv(o.measures);
+  if (figure) o.svg = fit_dynamics_svg(m, *problem, r.values, covariance);
+  return o;
+}
+
+std::string fit_report(const FitOutcome& o) {
+  auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return std::string(text);
+  };
+  std::string report = "log-likelihood " + number(o.log_likelihood) + "\nfree parameters " +
+                       std::to_string(o.free) + "\ncases " + std::to_string(o.cases) + "\n";
+  for (const auto& [measure, value] : o.measures) report += measure + " " + number(value) + "\n";
+  report += "estimates (R name, estimate, standard error, meaning):\n";
+  for (const FitOutcome::Row& row : o.rows)
+    report +=
+        row.name + " " + number(row.estimate) + " " + number(row.se) + " " + row.meaning + "\n";
+  return report;
+}
+
+}  // namespace ldsgen
