@@ -9,12 +9,6 @@
 let sink = null;  // where the core's blocks go while a script is written
 let onHead = null;  // where a preview's first lines go, before the rest is counted and drawn
 let onProgress = null;  // where a long preview says how far it has got
-// The core's WebAssembly, inflated from the compressed text the page carries.
-async function wasmBinary() {
-  const packed = Uint8Array.from(atob(LDSGEN_WASM_GZ), (c) => c.charCodeAt(0));
-  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-  return new Uint8Array(await new Response(inflated).arrayBuffer());
-}
 const core = wasmBinary().then((binary) => createLdsgen({
   wasmBinary: binary,
   onBlock: (bytes) => sink(bytes),

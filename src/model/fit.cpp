@@ -119,7 +119,8 @@ std::pair<double, double> Patterns::moments(std::int64_t variable) const {
 
 double Patterns::covariance(std::int64_t a, std::int64_t b) const {
   double count = 0, sum_a = 0, sum_b = 0, products = 0;
-  for (const auto& [has, p] : patterns_) {
+  for (const auto& entry : patterns_) {
+    const Pattern& p = entry.second;
     const auto at = [&](std::int64_t v) {
       return static_cast<std::size_t>(std::find(p.present.begin(), p.present.end(), v) -
                                       p.present.begin());

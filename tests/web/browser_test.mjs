@@ -449,7 +449,7 @@ let startRatio = '';
   fs.copyFileSync(path.join(site, 'style.css'), path.join(dir, 'style.css'));
   ownFolders.push('file://' + dir + '/');
   const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-  const live = [], still = [];
+  const live = [], still = [], alone = [];
   for (let i = 0; i < 7; ++i) {
     const p = await context.newPage();
     await p.goto('file://' + path.join(dir, 'index.html'));
@@ -465,9 +465,16 @@ let startRatio = '';
     live.push(await q.evaluate(
         () => performance.getEntriesByName('ldsgen-first-preview')[0].startTime));
     await q.close();
+    // The page in one file, the estimator carried in it.
+    const r = (await openPage('file://' + path.join(site, 'ldsgen.html'))).page;
+    alone.push(await r.evaluate(
+        () => performance.getEntriesByName('ldsgen-first-preview')[0].startTime));
+    await r.close();
   }
+  const times = (xs) => `${(median(xs) / median(still)).toFixed(1)} times`;
   startRatio = `first preview ${Math.round(median(live))} ms against ${Math.round(median(still))} ` +
-               `ms for the static page (${(median(live) / median(still)).toFixed(1)} times)`;
+               `ms for the static page (${times(live)}); in one file ` +
+               `${Math.round(median(alone))} ms (${times(alone)})`;
 }
 
 // The model options, found by their labels: the script is the console's with the same options.
@@ -655,6 +662,95 @@ let startRatio = '';
   fs.rmSync(dir, { recursive: true, force: true });
 }
 
+// The fit: the estimator is fetched only when the user first fits; its estimates are the
+// console's --fit's; the page answers during a fit, and a fit can be stopped.
+let fitSeconds = '', fitLoaded = '';
+{
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ldsgen-fit-'));
+  // The bivariate dual model, 5 occasions, 2,000 cases, 10% of the values missing.
+  let state = 11;
+  const uniform = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const normal = () => Math.sqrt(-2 * Math.log(1 - uniform())) * Math.cos(2 * Math.PI * uniform());
+  const cases = (count) => Array.from({ length: count }, () => {
+    let y = 10 + 2 * normal(), x = 5 + 1.4 * normal();
+    const sy = 2 + normal(), sx = 1 + 0.7 * normal(), ys = [], xs = [];
+    for (let i = 0; i < 5; ++i) {
+      ys.push(y + 0.7 * normal());
+      xs.push(x + 0.7 * normal());
+      [y, x] = [y + sy - 0.2 * y + 0.1 * x, x + sx - 0.3 * x + 0.05 * y];
+    }
+    return [...ys, ...xs].map((v) => (uniform() < 0.1 ? '.' : v.toFixed(4))).join(' ');
+  }).join('\n') + '\n';
+  const file = path.join(dir, 'fit.dat');
+  fs.writeFileSync(file, cases(2000));
+  const { page: p } = await openPage();
+  const fetched = [];
+  p.on('request', (r) => fetched.push(path.basename(r.url())));
+  await fill(p, 'fit.inp', 1, 'fit.dat', 5);
+  await p.getByText('Check your data file (it stays on this computer)').click();
+  await p.getByLabel('Data file to check').setInputFiles(file);
+  await p.waitForFunction(() => !document.getElementById('data-found').hidden);
+  const early = fetched.includes('fit-worker-source.js');
+  await p.getByRole('button', { name: 'Fit the model' }).click();
+  await p.waitForFunction(() => /^(Fitted|Not|The fit)/.test(
+      document.getElementById('fit-status').textContent), null, { timeout: 60000 });
+  const said = await p.textContent('#fit-status');
+  fitSeconds = said.replace(/^.* in ([0-9.]+) s\.$/, '$1');
+  check('the estimator is fetched when the user first fits, not with the page',
+        !early && fetched.includes('fit-worker-source.js'), fetched.join(' '));
+  const [saved] = await Promise.all([
+      p.waitForEvent('download'),
+      p.getByRole('button', { name: 'Download estimates (CSV)' }).click()]);
+  const ours = fs.readFileSync(await saved.path(), 'utf8').trim().split('\n');
+  execFileSync(ldsgen, ['--fit', '-m', '1', '-d', 'fit.dat', '-n', '5', '--estimates=e.csv'],
+               { cwd: dir, stdio: 'ignore' });
+  const theirs = fs.readFileSync(path.join(dir, 'e.csv'), 'utf8').trim().split('\n');
+  // The same rows, each number within 1e-6 (WebAssembly may round a last digit otherwise).
+  const same = ours.length === theirs.length && ours.every((row, k) => {
+    const a = row.split(','), b = theirs[k].split(',');
+    return a.length === b.length && a.every((cell, c) => cell === b[c] ||
+        Math.abs(Number(cell) - Number(b[c])) <= 1e-6 * Math.max(1, Math.abs(Number(b[c]))));
+  });
+  check(`Fit in the page gives the console's --fit estimates (${said})`,
+        said.startsWith('Fitted to 2000 cases') && same, `${ours[1]} against ${theirs[1]}`);
+  const table = await p.$$eval('#fit-estimates tbody tr', (rows) => rows.length);
+  const words = await p.textContent('#fit-figure');
+  check('the report is a table of estimates, and the figure says the equilibrium with its SE',
+        table === 21 + 4 && /equilibrium \(y [0-9.]+, SE [0-9.]+; x /.test(words),
+        `${table} rows; ${words.slice(0, 300)}`);
+  await p.locator('#fit-section').screenshot({ path: path.join(out, 'fit.png') });
+  // A long fit: the page answers meanwhile, and Stop ends it.
+  fs.writeFileSync(file, cases(100000));
+  await p.getByLabel('Data file to check').setInputFiles([]);
+  await p.getByLabel('Data file to check').setInputFiles(file);
+  await p.waitForFunction(() => !document.getElementById('data-found').hidden);
+  await p.getByRole('button', { name: 'Fit the model' }).click();
+  const t0 = Date.now();
+  await p.fill('#data', 'during-fit.dat');
+  await previewOf(p, 'during-fit.dat');
+  const answered = Date.now() - t0;
+  await p.getByRole('button', { name: 'Stop the fit' }).click();
+  check(`the page answers during a fit (a preview in ${answered} ms), and Stop ends it`,
+        await p.textContent('#fit-status') === 'The fit was stopped.' &&
+        await p.getByRole('button', { name: 'Fit the model' }).getAttribute('aria-disabled') ===
+            'false');
+  await p.close();
+  // The page in one file carries the estimator.
+  fs.writeFileSync(file, cases(2000));
+  const { page: o } = await openPage('file://' + path.join(site, 'ldsgen.html'));
+  await fill(o, 'fit.inp', 1, 'fit.dat', 5);
+  await o.getByText('Check your data file (it stays on this computer)').click();
+  await o.getByLabel('Data file to check').setInputFiles(file);
+  await o.waitForFunction(() => !document.getElementById('data-found').hidden);
+  await o.getByRole('button', { name: 'Fit the model' }).click();
+  await o.waitForFunction(() => /^(Fitted|Not|The fit)/.test(
+      document.getElementById('fit-status').textContent), null, { timeout: 60000 });
+  fitLoaded = await o.textContent('#fit-status');
+  check('ldsgen.html fits on its own', fitLoaded.startsWith('Fitted to 2000 cases'), fitLoaded);
+  await o.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
 // Dynamics: values typed in fields found by their labels draw the figure; an Mplus output then
 // sets the answers to its model, fills the values, and the figure and the table are the
 // console's for the same output.
@@ -759,14 +855,20 @@ check(`no sideways scrolling at a phone's width (${overflow} px)`, overflow <= 0
 
 check('nothing fetched from elsewhere', foreign.length === 0, foreign.join(' '));
 
-const weight = fs.readdirSync(site).filter((f) => f !== 'ldsgen.html')
+// The first load: the page without the estimator, which it fetches when the user first fits.
+const weight = fs.readdirSync(site).filter((f) => !['ldsgen.html', 'fit-worker-source.js']
+                                                       .includes(f))
                    .reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
+const estimator = fs.statSync(path.join(site, 'fit-worker-source.js')).size;
 const oneFile = fs.statSync(path.join(site, 'ldsgen.html')).size;
 console.log(`measured: page weight ${(weight / 1024).toFixed(0)} KiB (in one file ` +
             `${(oneFile / 1024).toFixed(0)} KiB), first preview ` +
             `${firstPreview} ms after navigation, bivariate N = 100,000 written in ` +
             `${largeSeconds.toFixed(2)} s`);
 console.log(`measured: ${startRatio}`);
+console.log(`measured: the estimator ${(estimator / 1024).toFixed(0)} KiB, fetched when first ` +
+            `used; the bivariate dual fit of 2,000 cases in the page ${fitSeconds} s, loading ` +
+            `included`);
 console.log(`measured: ${keyRatio}; a data file of 10,000 columns shown in ${wideTable} ms`);
 console.log(`measured: keystroke to preview (median of 5) ${keystroke.join(', ')}; final ` +
             `preview ${afterLastKey} ms after the last of 20 keystrokes at bivariate 50,000`);

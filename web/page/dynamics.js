@@ -128,8 +128,7 @@ $('output-file').addEventListener('change', () => act(async () => {
 
 function saveDynamics(what, type) {
   if (!dynamics) return status('Nothing to save: give the values the expected levels need.');
-  const name = (fileName($('script').value.replace(/^"|"$/g, '')).replace(/\.[^.]*$/, '') ||
-                'model') + `-dynamics.${what}`;
+  const name = savedName(`-dynamics.${what}`);
   save(new Blob([dynamics[what]], { type }), name);
   status(`Saved to your downloads folder as ${name}.`);
 }

@@ -19,6 +19,10 @@ function save(blob, name) {
 
 // The browser saves a download under the last part of the name, in its downloads folder.
 const fileName = (name) => name.split(/[\\/]/).pop();
+// A name to save something of the script's under: the script's name without its ending, then
+// `ending` (-dynamics.svg).
+const savedName = (ending) =>
+  (fileName($('script').value.replace(/^"|"$/g, '')).replace(/\.[^.]*$/, '') || 'model') + ending;
 
 // Writes the whole script of these answers in a worker of its own, so that the page answers
 // while it runs; a progress bar shows when it takes more than a moment, and always ends.

@@ -1,0 +1,126 @@
+// ---- The fit: the estimator, loaded when first used, in a worker of its own -----------------
+
+// The estimator's worker script: in the one-file page it is carried in the page as data; the
+// page of several files fetches it the first time the user fits, so that the page's first load
+// does not carry it.
+let fitWorkerUrl = null;
+function fitWorker() {
+  if (fitWorkerUrl) return Promise.resolve(new Worker(fitWorkerUrl));
+  const carried = $('ldsgen-fit');
+  if (carried) {
+    fitWorkerUrl = URL.createObjectURL(new Blob([JSON.parse(carried.textContent)],
+                                                { type: 'text/javascript' }));
+    return Promise.resolve(new Worker(fitWorkerUrl));
+  }
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'fit-worker-source.js';
+    script.onload = () => {
+      fitWorkerUrl = LDSGEN_FIT_WORKER_URL;
+      resolve(new Worker(fitWorkerUrl));
+    };
+    script.onerror = () => reject(new Error('the estimator could not be loaded'));
+    document.head.append(script);
+  });
+}
+
+let fitting = null;  // the fit under way: its worker and how to end it
+let fitted = null;  // the last fit's tables and figure, for saving
+
+function showFit(f) {
+  listWarnings($('fit-warnings'), f.warnings);
+  const cells = (values, header) => values.map((v, k) => {
+    const cell = document.createElement(k === 0 && header ? 'th' : 'td');
+    if (k === 0 && header) cell.scope = 'row';
+    cell.textContent = v;
+    return cell;
+  });
+  const rows = (list, width) => {
+    const out = [];
+    for (let k = 0; k < list.length; k += width) {
+      const tr = document.createElement('tr');
+      tr.append(...cells(list.slice(k, k + width), true));
+      out.push(tr);
+    }
+    return out;
+  };
+  $('fit-measures').tBodies[0].replaceChildren(
+    ...rows(['cases', String(f.cases), ...f.measures], 2));
+  $('fit-estimates').tBodies[0].replaceChildren(...rows(f.rows, 5));
+  if (f.svg) {
+    const svg = new DOMParser().parseFromString(f.svg, 'image/svg+xml').documentElement;
+    svg.setAttribute('role', 'img');
+    $('fit-figure').replaceChildren(document.importNode(svg, true));
+  } else {
+    $('fit-figure').replaceChildren();
+  }
+  for (const b of ['download-estimates', 'download-measures', 'download-fit-svg'])
+    setDisabled($(b), !f.converged);
+  $('fit-section').hidden = false;
+}
+
+function endFit(text) {
+  if (fitting) fitting.worker.terminate();
+  fitting = null;
+  $('stop-fit').hidden = true;
+  setDisabled($('fit'), false);
+  $('fit-status').textContent = text;
+}
+
+// Fits the model of the answers to the whole file picked, off the page's thread: the page stays
+// responsive, and Stop ends the worker.
+$('fit').addEventListener('click', () => act(async () => {
+  if (!dataFile || fitting) return;
+  const started = performance.now();
+  setDisabled($('fit'), true);
+  $('stop-fit').hidden = false;
+  $('fit-status').textContent = 'Loading the estimator…';
+  const run = { worker: null };
+  fitting = run;
+  try {
+    run.worker = await fitWorker();
+  } catch (e) {
+    return endFit(`Not fitted: ${e.message}.`);
+  }
+  if (fitting !== run) return run.worker.terminate();  // stopped while it loaded
+  const file = dataFile;
+  run.worker.onmessage = (e) => {
+    const m = e.data;
+    if (fitting !== run) return;
+    if (m.type === 'progress') {
+      $('fit-status').textContent = `Reading the data file: ${Math.round(100 * m.bytes / file.size)}%`;
+    } else if (m.type === 'fitting') {
+      $('fit-status').textContent = 'Fitting…';
+    } else if (m.type === 'failed') {
+      endFit(`Not fitted: ${m.error}.`);
+    } else if (m.fit.problem) {
+      endFit(`Not fitted: ${m.fit.problem}.`);
+    } else {
+      fitted = m.fit;
+      showFit(m.fit);
+      const seconds = ((performance.now() - started) / 1000).toFixed(2);
+      endFit(m.fit.converged ? `Fitted to ${m.fit.cases} cases in ${seconds} s.`
+                             : 'The fit did not converge: its estimates are not the maximum.');
+    }
+  };
+  run.worker.onerror = (e) => {
+    e.preventDefault();
+    endFit('Not fitted: the estimator failed.');
+  };
+  run.worker.postMessage({ answers: answers(), file });
+}));
+
+$('stop-fit').addEventListener('click', () => endFit('The fit was stopped.'));
+
+function saveFitted(what, type, ending) {
+  if (!fitted || !fitted.converged) return status('Nothing to save: fit the model first.');
+  const name = savedName(ending);
+  save(new Blob([fitted[what]], { type }), name);
+  status(`Saved to your downloads folder as ${name}.`);
+}
+$('download-estimates').addEventListener('click',
+                                        () => saveFitted('estimates', 'text/csv', '-estimates.csv'));
+$('download-measures').addEventListener('click',
+                                       () => saveFitted('measuresCsv', 'text/csv', '-measures.csv'));
+$('download-fit-svg').addEventListener('click',
+                                      () => saveFitted('svg', 'image/svg+xml', '-fit.svg'));
