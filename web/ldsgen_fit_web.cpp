@@ -59,18 +59,18 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_begin(int model, const char* occasio
                                                   const char* model_options) {
   ldsgen::Model variant;
   std::string problem = read_model_options(model_options, &variant);
-  const ldsgen::Verdict v = ldsgen::judge(
-      {std::nullopt, model == 1 ? "1" : "0", std::nullopt, occasions_field, variant},
-      ldsgen::Given::kFields);
+  const ldsgen::Verdict v =
+      ldsgen::judge({std::nullopt, model == 1 ? "1" : "0", std::nullopt, occasions_field, variant},
+                    ldsgen::Given::kFields);
   if (problem.empty()) problem = v.first();
   g_fitting = {};
   if (problem.empty()) {
     g_fitting.model = v.chosen;
     g_fitting.problem = std::make_unique<ldsgen::FitProblem>(v.chosen, v.occasions.value);
     ldsgen::FitProblem* p = g_fitting.problem.get();
-    g_fitting.cases = std::make_unique<ldsgen::CaseReader>(
-        g_fitting.model, v.occasions.value, p->columns,
-        [p](const std::vector<double>& row) { p->add(row); });
+    g_fitting.cases =
+        std::make_unique<ldsgen::CaseReader>(g_fitting.model, v.occasions.value, p->columns,
+                                             [p](const std::vector<double>& row) { p->add(row); });
   }
   ldsgen::Json json;
   json.key("problem").string(problem);
@@ -84,17 +84,16 @@ EMSCRIPTEN_KEEPALIVE void ldsgen_fit_text(const char* block) {
 }
 
 /// Fits the model to the data read. Returns JSON: why the file can't be read, or the outcome:
-/// the measures, the rows (name, estimate, standard error, meaning), the warnings, the tables
-/// and the figure.
+/// whether it converged, the cases, the measures, the rows (name, estimate, standard error,
+/// meaning), the warnings, the tables and the figure.
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_end() {
   ldsgen::Json json;
   const std::string problem = g_fitting.cases ? g_fitting.cases->end() : "no fit was begun";
   json.key("problem").string(problem);
   if (problem.empty()) {
-    const ldsgen::FitOutcome o = ldsgen::fit_outcome(g_fitting.model, g_fitting.problem.get(), true);
+    const ldsgen::FitOutcome o =
+        ldsgen::fit_outcome(g_fitting.model, g_fitting.problem.get(), true);
     json.key("converged").number(o.converged);
-    json.key("logl").string(shown(o.log_likelihood, "%.10g"));
-    json.key("free").number(o.free);
     json.key("cases").number(static_cast<std::uint64_t>(o.cases));
     std::vector<std::string> measures;
     for (const auto& [name, value] : o.measures) {

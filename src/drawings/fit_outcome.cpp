@@ -6,13 +6,16 @@
 #include "fit_figure.h"
 #include "fit_measures.h"
 #include "fit_report.h"
+#include "model_checks.h"
 
 namespace ldsgen {
 
 FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
   FitOutcome o;
   problem->take_covariates();
-  o.warnings = data_warnings(m, *problem);
+  // A model the data can't determine is said before its estimates, which are then arbitrary.
+  o.warnings = occasions_warnings(m, static_cast<std::int32_t>(problem->occasions));
+  for (const std::string& w : data_warnings(m, *problem)) o.warnings.push_back(w);
   const FitResult r = fit(*problem, starting_values(*problem));
   o.converged = r.converged;
   o.log_likelihood = r.log_likelihood;
@@ -33,6 +36,10 @@ FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
     o.warnings.push_back("the fit did not converge");
     return o;
   }
+  if (covariance.empty())
+    o.warnings.push_back(
+        "the standard errors could not be computed: the information matrix is not positive "
+        "definite, which may be a symptom that the model is not identified");
   o.measures = fit_measures(*problem, r);
   o.estimates_csv = estimates_csv(m, *problem, r.values, se);
   o.measures_csv = measures_csv(o.measures);

@@ -274,9 +274,9 @@ std::vector<double> starting_values(const Structure& s, const Patterns& data) {
   return start;
 }
 
-FitProblem::FitProblem(const Model& m, std::int64_t occasions) {
+FitProblem::FitProblem(const Model& m, std::int64_t n) : occasions(n) {
   const std::size_t count = std::max<std::size_t>(m.groups.size(), 1);
-  groups.assign(count, Structure(m, occasions, true));
+  groups.assign(count, Structure(m, n, true));
   const Structure& s = groups.front();
   data.assign(count, Patterns(s.measured, s.covariates));
   columns = measured_names(m, s);

@@ -82,6 +82,7 @@ struct FitProblem {
   std::int64_t cases() const;
   std::int64_t left_out() const;
 
+  std::int64_t occasions;
   std::vector<Structure> groups;
   std::vector<Patterns> data;
   /// Of each group's free values, the model's that it is.

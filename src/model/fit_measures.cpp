@@ -114,10 +114,15 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
     }
     return (lo + hi) / 2;
   };
-  const double rmsea = df > 0 ? rmsea_of(chisq - df) : NAN;
+  // As lavaan has them where the model has as many parameters as the data have moments (df 0:
+  // it fits exactly) or more (df below 0: it is not identified, and has no chi-square).
+  const double rmsea = df > 0 ? rmsea_of(chisq - df) : 0;
   const double d = std::max(chisq - df, 0.0), d0 = std::max(chisq0 - df0, 0.0);
-  const double cfi = std::max(d, d0) > 0 ? 1 - d / std::max(d, d0) : 1;
-  const double tli = df > 0 && df0 > 0 ? (chisq0 / df0 - chisq / df) / (chisq0 / df0 - 1) : NAN;
+  const double cfi = df < 0 ? NAN : std::max(d, d0) > 0 ? 1 - d / std::max(d, d0) : 1;
+  const double tli = df == 0             ? 1
+                     : df > 0 && df0 > 0 ? (chisq0 / df0 - chisq / df) / (chisq0 / df0 - 1)
+                                         : NAN;
+  const double exact = df == 0 ? 0 : NAN;
   static const char* const kNames[] = {
       "logl",           "npar",           "aic", "bic", "bic2", "chisq", "df", "pvalue", "rmsea",
       "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr"};
@@ -126,12 +131,12 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
                            -2 * ll + 2 * p,
                            -2 * ll + p * std::log(n),
                            -2 * ll + p * std::log((n + 2) / 24),
-                           chisq,
+                           df < 0 ? NAN : chisq,
                            df,
                            pvalue,
                            rmsea,
-                           df > 0 ? rmsea_of(noncentrality(0.95)) : NAN,
-                           df > 0 ? rmsea_of(noncentrality(0.05)) : NAN,
+                           df > 0 ? rmsea_of(noncentrality(0.95)) : exact,
+                           df > 0 ? rmsea_of(noncentrality(0.05)) : exact,
                            cfi,
                            tli,
                            srmr};

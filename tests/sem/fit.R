@@ -175,4 +175,25 @@ age <- rnorm(2 * persons, 40, 10)
 compare("groups with a covariate", 0, grouped + 0.1 * age, c(
   "--columns=y1 y2 y3 y4 y5 age group", "--groups=group", "--group-codes=1=girls 2=boys",
   "--covariates=age", "--equal=change"), cbind(age, code), c("girls", "boys"), 20)
+# More parameters than moments: both say the model is not identified (lavaan, that its
+# estimates' covariance matrix is not positive definite), and neither has a chi-square.
+occasions <- 2
+data <- simulate_univariate(2)
+write.table(round(data, 5), "fit.dat", row.names = FALSE, col.names = FALSE)
+system2(ldsgen, c("-q", "-m", "0", "-d", "fit.dat", "-n", "2", "--lavaan=s.R", "s.inp"),
+        stdout = FALSE, stderr = FALSE)
+said <- suppressWarnings(system2(ldsgen, c("--fit", "-m", "0", "-d", "fit.dat", "-n", "2",
+                                           "--measures=m.csv"), stdout = FALSE, stderr = TRUE))
+warned <- character()
+invisible(withCallingHandlers(capture.output(source("s.R", local = new.env())),
+                    warning = function(w) {
+                      warned <<- c(warned, conditionMessage(w))
+                      invokeRestart("muffleWarning")
+                    }))
+ours <- read.csv("m.csv")
+if (!any(grepl("is not identified with 2 occasions", said)) ||
+    !any(grepl("symptom that the model is not identified", said)) ||
+    !any(grepl("not identified", warned)) || !is.na(ours$value[ours$measure == "chisq"]))
+  fail("not identified: ldsgen says", said, "; lavaan", warned)
+cat("not identified: both say so\n")
 if (failures > 0) quit(status = 1)
