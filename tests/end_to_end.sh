@@ -336,6 +336,19 @@ for i in 1 2 3 4 5 6 7 8; do echo "1 1 1 1 1"; done >same.dat
 "${program[@]}" --fit -m uni -d same.dat -n 5 >stdout 2>stderr
 status=$?
 expect 1 "the fit did not converge"
+# Two occasions can't determine the dual change model: said before the estimates, and the
+# standard errors that can't be computed said too.
+with "--fit of a model not identified" '' --fit -m uni -d two.dat -n 2
+awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+BEGIN { s = 5; for (i = 1; i <= 200; i++) { l = 10 + 4 * r()
+  printf "%.4f %.4f\n", l + r(), 0.8 * l + 4 + r() } }' >two.dat
+"${program[@]}" --fit -m uni -d two.dat -n 2 >stdout 2>stderr
+status=$?
+expect 0 "the model is not identified with 2 occasions"
+grep -q "the standard errors could not be computed" stderr ||
+  fail "the standard errors are not said: $(cat stderr)"
+with "--fit of a model refused" '' --fit -m tri -d fit.dat -n 5
+expect 2 "Try 'ldsgen --help'"
 with "--fit of a file that is not there" '' --fit -m uni -d absent.dat -n 3
 expect 1 "cannot read 'absent.dat'"
 with "--fit of a file with a word" '' --fit -m uni -d word.dat -n 3

@@ -98,30 +98,31 @@ std::vector<Derived> derived(const Model& m, const FitProblem& problem,
                              const std::vector<double>& values,
                              const std::vector<double>& covariance) {
   std::vector<Derived> rows;
-  const bool univariate = m.kind == ModelKind::Univariate;
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const std::string group = m.groups.empty() ? "" : "_" + m.groups[g].name;
-    const Settling s = settling(m, group_estimates(problem, g, values));
+    const bool complex = settling(m, group_estimates(problem, g, values)).complex;
     const std::array<double, 4> numbers = settling_numbers(m, problem, g, values);
     std::array<double, 4> se{NAN, NAN, NAN, NAN};
     if (!covariance.empty()) se = settling_errors(m, problem, g, values, covariance);
     const std::string at_means =
         problem.groups[g].covariates > 0 ? " (of a case at the covariates' means)" : "";
-    const Derived all[] = {
-        {"equilibrium_y", "the equilibrium of " + m.y_name + at_means, numbers[0], se[0]},
-        {"equilibrium_x", "the equilibrium of " + m.x_name + at_means, numbers[1], se[1]},
-        {s.complex ? "eigenvalue_real" : "eigenvalue_1",
-         s.complex ? "the real part of the change matrix's complex eigenvalues"
-                   : "an eigenvalue of the change matrix",
-         numbers[2], se[2]},
-        {s.complex ? "eigenvalue_imaginary" : "eigenvalue_2",
-         s.complex ? "the imaginary part of the change matrix's complex eigenvalues"
-                   : "the other eigenvalue of the change matrix",
-         numbers[3], se[3]}};
+    std::vector<std::pair<std::string, std::string>> named = {
+        {"equilibrium_y", "the equilibrium of " + m.y_name + at_means},
+        {"equilibrium_x", "the equilibrium of " + m.x_name + at_means}};
+    if (complex) {
+      named.emplace_back("eigenvalue_real",
+                         "the real part of the change matrix's complex eigenvalues");
+      named.emplace_back("eigenvalue_imaginary",
+                         "the imaginary part of the change matrix's complex eigenvalues");
+    } else {
+      named.emplace_back("eigenvalue_1", "an eigenvalue of the change matrix");
+      named.emplace_back("eigenvalue_2", "the other eigenvalue of the change matrix");
+    }
     // One variable's only eigenvalue is its proportional change, an estimate already.
-    for (std::size_t q = 0; q < (univariate ? 1 : 4); ++q)
-      if (std::isfinite(all[q].value))
-        rows.push_back({all[q].name + group, all[q].meaning, all[q].value, all[q].se});
+    const std::size_t count = m.kind == ModelKind::Univariate ? 1 : 4;
+    for (std::size_t q = 0; q < count; ++q)
+      if (std::isfinite(numbers[q]))
+        rows.push_back({named[q].first + group, named[q].second, numbers[q], se[q]});
   }
   return rows;
 }

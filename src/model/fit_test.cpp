@@ -181,18 +181,18 @@ TEST(Fit, GroupsShareOnlyWhatIsHeldEqual) {
   const Model m = with_options({{"columns", "y1 y2 y3 age sex"},
                                 {"covariates", "age"},
                                 {"groups", "sex"},
-                                {"group-codes", "1=girls 2=boys"},
+                                {"group-codes", "1=girls 2=boys 4=others"},
                                 {"equal", "beta-y"}});
   FitProblem problem(m, 3);
   EXPECT_EQ(problem.columns, (std::vector<std::string>{"y1", "y2", "y3", "age", "sex"}));
   const std::size_t own = problem.groups.front().rows.size();
-  ASSERT_EQ(problem.group.size(), 2 * own - 1);
+  ASSERT_EQ(problem.group.size(), 3 * own - 2);
   std::size_t shared = 0;
   for (std::size_t k = 0; k < problem.group.size(); ++k) {
     if (problem.group[k] >= 0) continue;
     ++shared;
     EXPECT_EQ(value_name(m, problem, k), "beta_y");
-    EXPECT_EQ(problem.place[0][problem.local[k]], problem.place[1][problem.local[k]]);
+    EXPECT_EQ(problem.place[0][problem.local[k]], problem.place[2][problem.local[k]]);
   }
   EXPECT_EQ(shared, 1u);
   EXPECT_EQ(value_name(m, problem, problem.place[1][0]), "mean_y0_boys");
@@ -209,7 +209,8 @@ TEST(Fit, GroupsShareOnlyWhatIsHeldEqual) {
   EXPECT_EQ(
       data_warnings(m, problem),
       (std::vector<std::string>{"1 case lacking a covariate's value left out, as Mplus leaves them",
-                                "1 case whose sex is none of the codes given left out"}));
+                                "1 case whose sex is none of the codes given left out",
+                "the group others has no cases: its estimates are none"}));
   // The covariate's mean and variance are each group's own.
   for (const Path& p : problem.groups[0].paths) {
     if (p.to.role == Role::Covariate && p.kind != Path::kRegression) {

@@ -1,18 +1,47 @@
 // Feeds arbitrary bytes to the readers of files ldsgen did not write: as the beginning of a data
-// file, checked against both models, and as an Mplus output, whose dynamics are then worked out
-// and drawn. Nothing may crash or hang, and the figure must hold no number that is not one.
+// file, checked against both models; as a whole data file, read in two blocks and fitted; and as
+// an Mplus output, whose dynamics are then worked out and drawn. Nothing may crash or hang, and
+// the figures must hold no number that is not one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "data_file.h"
+#include "data_values.h"
 #include "dynamics_figure.h"
+#include "fit_outcome.h"
 #include "mplus_output.h"
 #include "numbers.h"
 
+namespace {
+
+// Whether an SVG's tags hold a number that is not one (nan, inf); the texts between them may name a
+// variable "nan".
+bool holds_a_non_number(const std::string& svg) {
+  std::string tags;
+  for (std::size_t at = 0, end; (end = svg.find('>', at)) != std::string::npos;
+       at = svg.find('<', end)) {
+    tags.append(svg, at, end + 1 - at);
+  }
+  return tags.find("nan") != std::string::npos || tags.find("inf") != std::string::npos;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  {
+    // Three occasions a case, a block ending anywhere.
+    const ldsgen::Model model;
+    ldsgen::FitProblem problem(model, 3);
+    ldsgen::CaseReader cases(model, 3, problem.columns,
+                             [&](const std::vector<double>& row) { problem.add(row); });
+    cases.text(std::string_view(text).substr(0, size / 2));
+    cases.text(std::string_view(text).substr(size / 2));
+    if (cases.end().empty() && holds_a_non_number(ldsgen::fit_outcome(model, &problem, true).svg))
+      std::abort();
+  }
   for (const ldsgen::ModelKind kind :
        {ldsgen::ModelKind::Univariate, ldsgen::ModelKind::Bivariate}) {
     ldsgen::DataBeginning beginning;
@@ -28,15 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Few occasions: the count is the output's own, which the console caps before this.
     const std::int64_t n = std::min<std::int64_t>(r.occasions, 60);
     const ldsgen::Trajectory t = ldsgen::trajectory(r.model, r.values, n);
-    // The numbers are in the tags; the texts between them may name a variable "nan".
-    std::string tags;
-    const std::string svg = ldsgen::dynamics_svg(r.model, r.values, t);
-    for (std::size_t at = 0, end; (end = svg.find('>', at)) != std::string::npos;
-         at = svg.find('<', end)) {
-      tags.append(svg, at, end + 1 - at);
-    }
-    if (tags.find("nan") != std::string::npos || tags.find("inf") != std::string::npos)
-      std::abort();
+    if (holds_a_non_number(ldsgen::dynamics_svg(r.model, r.values, t))) std::abort();
     // Every cell of the table is empty or a number as printf writes it (read back, it is written
     // the same).
     const std::string csv = ldsgen::trajectory_csv(r.model, t);
