@@ -27,20 +27,6 @@ struct Fitting {
 
 std::string g_result;
 
-// The model options as the page gives them: NAME=VALUE, one to a line.
-std::string read_model_options(std::string_view text, ldsgen::Model* model) {
-  std::vector<std::pair<std::string, std::string>> given;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view option = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    const std::size_t equals = std::min(option.find('='), option.size());
-    if (!option.empty())
-      given.emplace_back(option.substr(0, equals), option.substr(std::min(equals + 1, end)));
-  }
-  return ldsgen::set_model_options(model, given);
-}
-
 // A number as the page shows it, and as the tables keep it; empty where there is none.
 std::string shown(double v, const char* format) {
   if (!std::isfinite(v)) return "";
@@ -58,7 +44,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_begin(int model, const char* occasions_field,
                                                   const char* model_options) {
   ldsgen::Model variant;
-  std::string problem = read_model_options(model_options, &variant);
+  std::string problem = ldsgen::set_model_option_lines(&variant, model_options);
   const ldsgen::Verdict v =
       ldsgen::judge({std::nullopt, model == 1 ? "1" : "0", std::nullopt, occasions_field, variant},
                     ldsgen::Given::kFields);

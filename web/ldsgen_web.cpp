@@ -41,22 +41,6 @@ struct Answers {
   bool ok = false;
 } g_answers;
 
-// The model options as the page gives them: NAME=VALUE, one to a line, with the console's names
-// for them, set as the console sets its own. Why one is refused; empty when they are all read
-// (whether they fit the model is the verdict's to say).
-std::string read_model_options(std::string_view text, ldsgen::Model* model) {
-  std::vector<std::pair<std::string, std::string>> given;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view option = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    const std::size_t equals = std::min(option.find('='), option.size());
-    if (!option.empty())
-      given.emplace_back(option.substr(0, equals), option.substr(std::min(equals + 1, end)));
-  }
-  return ldsgen::set_model_options(model, given);
-}
-
 std::string g_result;
 
 // Hands the writer's blocks to the page, with CR LF line ends where the user chose them.
@@ -139,7 +123,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_check(const char* script_field, int mode
                                               const char* data_field, const char* occasions_field,
                                               int crlf, const char* model_options) {
   ldsgen::Model variant;
-  const std::string unread = read_model_options(model_options, &variant);
+  const std::string unread = ldsgen::set_model_option_lines(&variant, model_options);
   ldsgen::Verdict v =
       ldsgen::judge({script_field, model == 1 ? "1" : "0", data_field, occasions_field, variant},
                     ldsgen::Given::kFields);

@@ -475,4 +475,17 @@ std::string set_model_options(Model* model,
   return "";
 }
 
+std::string set_model_option_lines(Model* model, std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> given;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view option = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t equals = std::min(option.find('='), option.size());
+    if (!option.empty())
+      given.emplace_back(option.substr(0, equals), option.substr(std::min(equals + 1, end)));
+  }
+  return set_model_options(model, given);
+}
+
 }  // namespace ldsgen

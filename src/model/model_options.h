@@ -70,6 +70,9 @@ std::string set_model_option(Model* model, std::string_view name, std::string_vi
 std::string set_model_options(Model* model,
                               const std::vector<std::pair<std::string, std::string>>& given);
 
+/// The same for options as the page gives them: NAME=VALUE, one to a line.
+std::string set_model_option_lines(Model* model, std::string_view lines);
+
 }  // namespace ldsgen
 
 #endif  // LDSGEN_MODEL_OPTIONS_H_

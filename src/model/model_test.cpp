@@ -489,5 +489,16 @@ TEST(Model, WarnsWhereAVariantIsNotIdentified) {
             "changes, so its coupling to the change of y can't be told apart from the slope of y");
 }
 
+// The page's options, a line each: a value may hold '='; an empty line is none; a
+// line without '=' is an option without a value, refused as the console refuses it.
+TEST(Model, OptionsAsLinesAreTheOptionsGiven) {
+  Model m;
+  EXPECT_EQ(set_model_option_lines(&m, "y-name=anx\n\nstart=1=0.5\nstart=2=0.3\nmissing=-9"), "");
+  EXPECT_EQ(m.y_name, "anx");
+  EXPECT_EQ(m.missing, "-9");
+  Model other;
+  EXPECT_EQ(set_model_option_lines(&other, "y-name"), set_model_options(&other, {{"y-name", ""}}));
+}
+
 }  // namespace
 }  // namespace ldsgen::testing
