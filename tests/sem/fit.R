@@ -35,16 +35,20 @@ lavaan_estimate <- function(estimates, name, groups = character()) {
 # label held equal counted once).
 settling <- function(fit) {
   theta <- coef(fit)
-  v <- function(theta, name) theta[[match(name, names(theta))]]
+  # A parameter the model lacks is 0.
+  v <- function(theta, name) if (name %in% names(theta)) theta[[match(name, names(theta))]] else 0
   numbers <- function(theta) {
-    if (!"beta_x" %in% names(theta))
+    if (!"x0~1" %in% names(theta)) {
+      if (!"beta_y" %in% names(theta)) return(c(equilibrium_y = 0)[0])
       return(c(equilibrium_y = -v(theta, "sy~1") / v(theta, "beta_y")))
+    }
     b <- matrix(c(v(theta, "beta_y"), v(theta, "coupling_y_to_x"),
                   v(theta, "coupling_x_to_y"), v(theta, "beta_x")), 2)
     values <- sort(eigen(b)$values, decreasing = TRUE)
     c(setNames(-solve(b, c(v(theta, "sy~1"), v(theta, "sx~1"))), c("equilibrium_y", "equilibrium_x")),
       eigenvalue_1 = values[1], eigenvalue_2 = values[2])
   }
+  if (length(numbers(theta)) == 0) return(data.frame(value = numeric(), se = numeric()))
   first <- which(!duplicated(names(theta)))
   slope <- sapply(first, function(i) {
     h <- 1e-6 * max(1, abs(theta[i]))
@@ -58,8 +62,8 @@ settling <- function(fit) {
 }
 
 compare <- function(what, code, data, options = character(), given = NULL, groups = character(),
-                    given_missing = 0) {
-  data[sample(length(data), round(0.1 * length(data)))] <- NA
+                    given_missing = 0, missing = 0.1) {
+  data[sample(length(data), round(missing * length(data)))] <- NA
   if (!is.null(given)) {
     given[sample(nrow(given), given_missing), 1] <- NA
     data <- cbind(data, given)
@@ -99,7 +103,9 @@ compare <- function(what, code, data, options = character(), given = NULL, group
     for (row in rows[derived]) {
       ours <- as.numeric(row[2:3])
       t <- unlist(theirs[row[1], ])
-      if (!isTRUE(abs(ours[1] - t[1]) <= 1e-4 * max(1, abs(t[1])) && abs(ours[2] / t[2] - 1) <= 1e-3))
+      # A number the estimates determine poorly (its SE large) moves with their last digits.
+      if (!isTRUE(abs(ours[1] - t[1]) <= 1e-4 * max(1, abs(t[1]), t[2]) &&
+                  abs(ours[2] - t[2]) <= 1e-3 * abs(t[2]) + 1e-12))
         fail(what, ":", row[1], ours, "against lavaan's delta method", t)
     }
     if (sum(derived) != nrow(theirs)) fail(what, ": the dynamics'", sum(derived), "numbers")
@@ -139,6 +145,12 @@ compare <- function(what, code, data, options = character(), given = NULL, group
 
 occasions <- 5
 compare("univariate dual", 0, simulate_univariate(5))
+compare("univariate dual, no value missing", 0, simulate_univariate(5), missing = 0)
+compare("proportional change alone", 0, simulate_univariate(5, slope = FALSE),
+        "--change=proportional")
+compare("constant change alone", 0, simulate_univariate(5, beta = 0), "--change=constant")
+compare("coupling from y to x alone", 1, simulate_bivariate(5, x_to_y = 0), "--coupling=y-to-x")
+compare("x without proportional change", 1, simulate_bivariate(5), "--x-change=constant")
 compare("bivariate dual", 1, simulate_bivariate(5))
 compare("change-to-change couplings", 1, simulate_bivariate(5, change_y_to_x = 0.15),
         "--change-coupling=y-to-x")
