@@ -1,0 +1,69 @@
+// The data as a fit takes them: the cases grouped by which measured variables they lack, each
+// group of them kept as its count, sums and cross-products, and the log-likelihood of means
+// and covariances summed over those patterns.
+#ifndef LDSGEN_PATTERNS_H_
+#define LDSGEN_PATTERNS_H_
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace ldsgen {
+
+/// The data in a form that costs memory by missing-data pattern, not by case: for each pattern
+/// (which measured variables a case has), the count of its cases and the sums of their values and
+/// of their products.
+class Patterns {
+ public:
+  /// Cases must have the last `required` variables (the covariates, which are conditioned on).
+  explicit Patterns(std::int64_t variables, std::int64_t required = 0)
+      : variables_(variables), required_(required) {}
+  /// Adds a case: a value for each measured variable, NaN where it is missing. A case missing
+  /// every value adds nothing; one missing a required value is left out, and counted.
+  void add(const std::vector<double>& values);
+  std::int64_t cases() const { return cases_; }
+  std::int64_t left_out() const { return left_out_; }
+  /// The mean and variance of one measured variable over the cases that have it; 0 and 1 where
+  /// fewer than two do.
+  std::pair<double, double> moments(std::int64_t variable) const;
+  /// The covariance of two variables about their means, over every case (of the required ones,
+  /// which every case has).
+  double covariance(std::int64_t a, std::int64_t b) const;
+
+  /// The log-likelihood of the data under these implied means and covariances (`implied` as
+  /// implied_matrices() gives them); -infinity where a pattern's covariances are not positive
+  /// definite.
+  double log_likelihood(const std::vector<double>& implied) const;
+  /// The same, with its derivatives by the implied means (`mean`, one a variable) and by the
+  /// implied covariances (`covariance`, the matrix row by row, each entry taken alone).
+  double log_likelihood(const std::vector<double>& implied, std::vector<double>* mean,
+                        std::vector<double>* covariance) const;
+
+  /// The unrestricted model at its maximum, every mean and covariance free, found by EM: its
+  /// log-likelihood and its means and covariances (as implied_matrices() lays them out).
+  std::pair<double, std::vector<double>> saturated() const;
+  /// The independence model's maximum: each variable's own mean and variance, from the cases
+  /// that have it; the required ones together, at their own means and covariances.
+  double independence() const;
+  /// The log-likelihood of the required ones alone at their own means and covariances: what the
+  /// others' log-likelihood given them leaves out.
+  double given() const;
+
+ private:
+  struct Pattern {
+    std::vector<int> present;  // the measured variables the cases have
+    double count = 0;
+    std::vector<double> sum, products;  // over the present ones; products row by row
+    // The cases' mean and their covariances about it, once the cases are all in.
+    mutable std::vector<double> mean, scatter;
+    mutable double counted = 0;  // the count they are of
+  };
+  std::int64_t variables_, required_;
+  std::int64_t cases_ = 0, left_out_ = 0;
+  std::map<std::vector<bool>, Pattern> patterns_;
+};
+
+}  // namespace ldsgen
+
+#endif  // LDSGEN_PATTERNS_H_
