@@ -186,7 +186,7 @@ TEST(Fit, GroupsShareOnlyWhatIsHeldEqual) {
       data_warnings(m, problem),
       (std::vector<std::string>{"1 case lacking a covariate's value left out, as Mplus leaves them",
                                 "1 case whose sex is none of the codes given left out",
-                "the group others has no cases: its estimates are none"}));
+                                "the group others has no cases: its estimates are none"}));
   // The covariate's mean and variance are each group's own.
   for (const Path& p : problem.groups[0].paths) {
     if (p.to.role == Role::Covariate && p.kind != Path::kRegression) {
