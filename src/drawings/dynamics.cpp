@@ -203,15 +203,16 @@ Settling settling(const Model& m, const Estimates& e) {
 std::string regime(const Model& m, const Estimates& e) {
   const std::string& y = m.y_name;
   const double slope_y = m.slope(false) ? e.mean[kSy].value_or(0) : 0;
+  const Settling s = settling(m, e);
   if (m.kind == ModelKind::Univariate) {
-    const double beta = m.proportional(false) ? last(e.beta, e.beta_by_occasion, 0) : 0;
+    const double beta = s.eigenvalue[0];
     if (beta == 0) {
       if (slope_y == 0) return "The expected level of " + y + " stays at its initial level.";
       return "The expected level of " + y + " changes by " + short_number(slope_y) +
              " each occasion: a straight line.";
     }
     return "The expected level of " + y + " has its equilibrium at " +
-           short_number(-slope_y / beta) + se_of(e.equilibrium_se[0]) +
+           short_number(s.equilibrium[0]) + se_of(e.equilibrium_se[0]) +
            (m.slope(false) ? " (minus the slope's mean over the proportional change)"
                            : " (with proportional change alone, the level where it is 0)") +
            " and " + approach(1 + beta, "moves towards it", "moves away from it") + ".";
@@ -219,20 +220,19 @@ std::string regime(const Model& m, const Estimates& e) {
   // Two variables: the expected change is B times the levels plus the slopes' means, so the
   // levels at t+1 are I + B times those at t plus the slopes' means.
   const System b = system_of(m, e);
-  const double trace = b.by + b.bx, det = b.det();
-  const double disc = trace * trace / 4 - det;
+  const double det = b.det();
   std::string words = "The change matrix B has ";
   std::string at;
   if (det != 0)
-    at = " (" + y + " " + short_number(b.ey()) + se_of(e.equilibrium_se[0]) +
-         (e.equilibrium_se[0] ? "; " : ", ") + m.x_name + " " + short_number(b.ex()) +
+    at = " (" + y + " " + short_number(s.equilibrium[0]) + se_of(e.equilibrium_se[0]) +
+         (e.equilibrium_se[0] ? "; " : ", ") + m.x_name + " " + short_number(s.equilibrium[1]) +
          se_of(e.equilibrium_se[1]) + ")";
   if (m.change_coupled_into(false) || m.change_coupled_into(true))
     return changes_coupled_regime(b, at);
   const std::string transition =
       ", and the transition matrix I + B, from one occasion to the next, ";
-  if (disc < 0) {
-    const double re = trace / 2, im = std::sqrt(-disc);
+  if (s.complex) {
+    const double re = s.eigenvalue[0], im = s.eigenvalue[1];
     const double modulus = std::sqrt((1 + re) * (1 + re) + im * im);
     words += "complex eigenvalues " + short_number(re) + " \u00b1 " + short_number(im) + "i" +
              (e.eigenvalue_se[0] ? " (SE " + short_number(*e.eigenvalue_se[0]) + " and " +
@@ -245,7 +245,7 @@ std::string regime(const Model& m, const Estimates& e) {
                            : "around the equilibrium" + at + " without settling.";
     return words;
   }
-  const double m1 = trace / 2 + std::sqrt(disc), m2 = trace / 2 - std::sqrt(disc);
+  const double m1 = s.eigenvalue[0], m2 = s.eigenvalue[1];
   const double l1 = 1 + m1, l2 = 1 + m2;
   auto paren = [](const std::optional<double>& se) {
     return se ? " (SE " + short_number(*se) + ")" : "";

@@ -1,8 +1,6 @@
 #include "fit_figure.h"
 
 #include <cmath>
-#include <cstdio>
-#include <map>
 
 #include "dynamics.h"
 #include "dynamics_figure.h"
@@ -16,35 +14,30 @@ Estimates group_estimates(const FitProblem& problem, std::size_t g,
                           const std::vector<double>& values) {
   const Structure& s = problem.groups[g];
   const std::vector<double> own = group_values(problem, g, values);
-  std::map<std::string, double> by_key;
+  Estimates e;
   for (std::size_t k = 0; k < own.size(); ++k) {
     const Parameter& p = s.table[s.rows[k]];
-    if (!p.key.empty() && s.occasions[k] == 0) by_key[p.key] = own[k];
+    if (!p.key.empty() && s.occasions[k] == 0) set_estimate(&e, p, own[k]);
   }
   // A covariate's effect moves its factor's mean to that of a case at the covariate's mean.
   for (std::size_t k = 0; k < own.size(); ++k) {
     const Parameter& p = s.table[s.rows[k]];
     if (p.from.role != Role::Covariate) continue;
     const std::int64_t at = s.measured - s.covariates + static_cast<std::int64_t>(p.from.covariate);
-    for (const Parameter& mean : s.table)
-      if (mean.kind == ParameterKind::Mean && mean.to.role == p.to.role &&
-          mean.to.variable == p.to.variable)
-        by_key[mean.key] += own[k] * problem.data[g].moments(at).first;
-  }
-  Estimates e;
-  for (const auto& [key, value] : by_key) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    set_estimate(&e, key, text);
+    *e.mean[factor_index(p.to)] += own[k] * problem.data[g].moments(at).first;
   }
   return e;
 }
 
-// The numbers settling() gives for a group: its equilibrium, then its eigenvalues.
+// The numbers settling() gives: the equilibrium, then the eigenvalues.
+std::array<double, 4> numbers_of(const Settling& s) {
+  return {s.equilibrium[0], s.equilibrium[1], s.eigenvalue[0], s.eigenvalue[1]};
+}
+
+// A group's, at these values.
 std::array<double, 4> settling_numbers(const Model& m, const FitProblem& problem, std::size_t g,
                                        const std::vector<double>& values) {
-  const Settling s = settling(m, group_estimates(problem, g, values));
-  return {s.equilibrium[0], s.equilibrium[1], s.eigenvalue[0], s.eigenvalue[1]};
+  return numbers_of(settling(m, group_estimates(problem, g, values)));
 }
 
 // Their standard errors by the delta method: the gradient of each, by central differences,
@@ -100,8 +93,9 @@ std::vector<Derived> derived(const Model& m, const FitProblem& problem,
   std::vector<Derived> rows;
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const std::string group = m.groups.empty() ? "" : "_" + m.groups[g].name;
-    const bool complex = settling(m, group_estimates(problem, g, values)).complex;
-    const std::array<double, 4> numbers = settling_numbers(m, problem, g, values);
+    const Settling settled = settling(m, group_estimates(problem, g, values));
+    const bool complex = settled.complex;
+    const std::array<double, 4> numbers = numbers_of(settled);
     std::array<double, 4> se{NAN, NAN, NAN, NAN};
     if (!covariance.empty()) se = settling_errors(m, problem, g, values, covariance);
     const std::string at_means =

@@ -1,7 +1,6 @@
 #include "fit_outcome.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "fit_figure.h"
 #include "fit_measures.h"
@@ -48,18 +47,14 @@ FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
 }
 
 std::string fit_report(const FitOutcome& o) {
-  auto number = [](double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return std::string(text);
-  };
-  std::string report = "log-likelihood " + number(o.log_likelihood) + "\nfree parameters " +
+  std::string report = "log-likelihood " + ten_digits(o.log_likelihood) + "\nfree parameters " +
                        std::to_string(o.free) + "\ncases " + std::to_string(o.cases) + "\n";
-  for (const auto& [measure, value] : o.measures) report += measure + " " + number(value) + "\n";
+  for (const auto& [measure, value] : o.measures)
+    report += measure + " " + ten_digits(value) + "\n";
   report += "estimates (R name, estimate, standard error, meaning):\n";
   for (const FitOutcome::Row& row : o.rows)
-    report +=
-        row.name + " " + number(row.estimate) + " " + number(row.se) + " " + row.meaning + "\n";
+    report += row.name + " " + ten_digits(row.estimate) + " " + ten_digits(row.se) + " " +
+              row.meaning + "\n";
   return report;
 }
 

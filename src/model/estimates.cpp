@@ -85,10 +85,14 @@ std::string set_estimate(Estimates* e, std::string_view key, std::string_view va
   if (!read_number(value, &v) || value.size() > 40)
     return "the value '" + std::string(value) + "' of " + std::string(key) +
            " is not a number such as -0.25";
-  *slot(*e, *p) = v;
-  // The covariances are kept symmetric.
-  if (is_variance(*p)) e->cov[factor_index(p->from)][factor_index(p->to)] = v;
+  set_estimate(e, *p, v);
   return "";
+}
+
+void set_estimate(Estimates* e, const Parameter& p, double v) {
+  *slot(*e, p) = v;
+  // The covariances are kept symmetric.
+  if (is_variance(p)) e->cov[factor_index(p.from)][factor_index(p.to)] = v;
 }
 
 std::optional<double> estimate(const Estimates& e, std::string_view key) {

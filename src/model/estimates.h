@@ -61,6 +61,8 @@ std::string meanings(const Model& model, const std::vector<std::string>& keys);
 std::vector<std::pair<std::string, std::string>> starting_estimates(const Model& model);
 /// Sets a value by its key. Why it is refused; empty when it is taken.
 std::string set_estimate(Estimates* values, std::string_view key, std::string_view value);
+/// Sets the value of a row of the table that has a key (a fit's, in full).
+void set_estimate(Estimates* values, const Parameter& row, double value);
 /// The value of a key, if known.
 std::optional<double> estimate(const Estimates& values, std::string_view key);
 

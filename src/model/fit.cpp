@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model_matrices.h"
 #include "numbers.h"
 
 namespace ldsgen {
@@ -200,25 +201,12 @@ FitResult fit(const FitProblem& problem, std::vector<double> x) {
 
 std::vector<double> gradient(const Structure& s, const Patterns& data,
                              const std::vector<double>& values, double* log_likelihood) {
-  // The model's matrices: regressions and loadings A, covariances S, means m; B = (I - A)^-1;
-  // the implied means B m and covariances B S B' of every variable.
-  const auto count = static_cast<Eigen::Index>(s.variables);
-  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(count, count), sym = a;
-  Eigen::VectorXd m = Eigen::VectorXd::Zero(count);
-  for (const Path& p : s.paths) {
-    const double value = p.free < 0 ? p.fixed : values[static_cast<std::size_t>(p.free)];
-    if (p.kind == Path::kRegression) a(p.to_index, p.from_index) = value;
-    if (p.kind == Path::kCovariance)
-      sym(p.to_index, p.from_index) = sym(p.from_index, p.to_index) = value;
-    if (p.kind == Path::kMean) m(p.to_index) = value;
-  }
-  const Eigen::MatrixXd b = (Eigen::MatrixXd::Identity(count, count) - a).partialPivLu().inverse();
-  const Eigen::MatrixXd sigma = b * sym * b.transpose();
-  const Eigen::VectorXd mu = b * m;
+  // The implied means B m and covariances B S B' of every variable, B = (I - A)^-1.
+  const ModelMatrices matrices = model_matrices(s, values);
+  const Eigen::MatrixXd &b = matrices.total, &sigma = matrices.covariance;
+  const Eigen::VectorXd& mu = matrices.mean;
   const Eigen::Index k = static_cast<Eigen::Index>(s.measured);
-  std::vector<double> implied(mu.data(), mu.data() + k);
-  for (Eigen::Index i = 0; i < k; ++i)
-    for (Eigen::Index j = 0; j < k; ++j) implied.push_back(sigma(i, j));
+  const std::vector<double> implied = measured_moments(matrices, s.measured);
   std::vector<double> by_mean, by_cov;
   *log_likelihood = data.log_likelihood(implied, &by_mean, &by_cov);
   const Eigen::Map<const Eigen::VectorXd> g_mean(by_mean.data(), k);

@@ -7,13 +7,17 @@
 
 namespace ldsgen {
 
-namespace {
-
-std::string number(double v) {
-  if (!std::isfinite(v)) return "";
+std::string ten_digits(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", v);
   return text;
+}
+
+namespace {
+
+// A cell of a table: empty where there is no number.
+std::string number(double v) {
+  return std::isfinite(v) ? ten_digits(v) : "";
 }
 
 // A variable as the R script names it: in lower case, an indicator by its letter.

@@ -15,6 +15,9 @@ namespace ldsgen {
 constexpr char kEstimatesHead[] = "lhs,op,rhs,group,label,estimate,se,z,p";
 constexpr char kMeasuresHead[] = "measure,value";
 
+/// A number in 10 significant digits, as the report and the tables give it ("nan" where none).
+std::string ten_digits(double v);
+
 /// The name of one of the model's free values: its R name, with its occasion where it is free
 /// at each (resvar_y3) and its group where it is free in each (beta_y_girls).
 std::string value_name(const Model& model, const FitProblem& problem, std::size_t value);

@@ -1,8 +1,11 @@
 #include "moments.h"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <map>
 #include <tuple>
+
+#include "model_matrices.h"
 
 namespace ldsgen {
 
@@ -112,14 +115,7 @@ Structure::Structure(const Model& m, std::int64_t n, bool with_covariates) : tab
 }
 
 std::vector<double> implied_matrices(const Structure& s, const std::vector<double>& values) {
-  const std::vector<double> m = implied_moments(s, values);
-  const auto k = static_cast<std::size_t>(s.measured);
-  std::vector<double> out(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(k));
-  out.resize(k + k * k);
-  std::size_t at = k;
-  for (std::size_t j = 0; j < k; ++j)
-    for (std::size_t i = j; i < k; ++i, ++at) out[k + i * k + j] = out[k + j * k + i] = m[at];
-  return out;
+  return measured_moments(model_matrices(s, values), s.measured);
 }
 
 std::vector<std::string> measured_names(const Model& m, const Structure& s) {
@@ -133,7 +129,7 @@ std::vector<std::string> measured_names(const Model& m, const Structure& s) {
   return names;
 }
 
-std::vector<double> implied_moments(const Structure& s, const std::vector<double>& values) {
+ModelMatrices model_matrices(const Structure& s, const std::vector<double>& values) {
   const auto count = static_cast<Eigen::Index>(s.variables);
   Eigen::MatrixXd a = Eigen::MatrixXd::Zero(count, count), sym = a;
   Eigen::VectorXd mean = Eigen::VectorXd::Zero(count);
@@ -148,14 +144,29 @@ std::vector<double> implied_moments(const Structure& s, const std::vector<double
       mean(to) = value;
     }
   }
-  const Eigen::MatrixXd total =
-      (Eigen::MatrixXd::Identity(count, count) - a).partialPivLu().inverse();
+  ModelMatrices m;
+  m.total = (Eigen::MatrixXd::Identity(count, count) - a).partialPivLu().inverse();
+  m.covariance = m.total * sym * m.total.transpose();
+  m.mean = m.total * mean;
+  return m;
+}
+
+std::vector<double> measured_moments(const ModelMatrices& m, std::int64_t measured) {
+  const auto k = static_cast<Eigen::Index>(measured);
+  std::vector<double> out(m.mean.data(), m.mean.data() + k);
+  // The lower triangle, mirrored: the matrix is symmetric but for rounding.
+  for (Eigen::Index i = 0; i < k; ++i)
+    for (Eigen::Index j = 0; j < k; ++j)
+      out.push_back(m.covariance(std::max(i, j), std::min(i, j)));
+  return out;
+}
+
+std::vector<double> implied_moments(const Structure& s, const std::vector<double>& values) {
+  const ModelMatrices m = model_matrices(s, values);
   const Eigen::Index k = static_cast<Eigen::Index>(s.measured);
-  const Eigen::MatrixXd covariance = (total * sym * total.transpose()).topLeftCorner(k, k);
-  const Eigen::VectorXd means = (total * mean).head(k);
-  std::vector<double> moments(means.data(), means.data() + k);
+  std::vector<double> moments(m.mean.data(), m.mean.data() + k);
   for (Eigen::Index j = 0; j < k; ++j)
-    for (Eigen::Index i = j; i < k; ++i) moments.push_back(covariance(i, j));
+    for (Eigen::Index i = j; i < k; ++i) moments.push_back(m.covariance(i, j));
   return moments;
 }
 
