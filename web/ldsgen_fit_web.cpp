@@ -84,7 +84,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_end() {
     std::vector<std::string> measures;
     for (const auto& [name, value] : o.measures) {
       measures.push_back(name);
-      measures.push_back(shown(value, "%.6g"));
+      measures.push_back(shown(value, "%.8g"));
     }
     json.key("measures").strings(measures);
     std::vector<std::string> rows;
