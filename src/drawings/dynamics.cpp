@@ -145,7 +145,8 @@ namespace {
 // With the changes coupled, the state is the levels and the changes before them:
 // [l(t+1); d(t)] = [[I + B, C], [B, C]] [l(t); d(t-1)] plus the slopes, C the change couplings.
 // Its eigenvalues say whether and how the levels settle.
-std::string changes_coupled_regime(const System& b, const std::string& at) {
+// The largest size of the transition's eigenvalues, and whether it turns or flips the levels.
+std::pair<double, bool> transition_size(const System& b) {
   const std::vector<double> transition = {1 + b.by, b.gy,     0,    b.cy,  //
                                           b.gx,     1 + b.bx, b.cx, 0,     //
                                           b.by,     b.gy,     0,    b.cy,  //
@@ -156,12 +157,27 @@ std::string changes_coupled_regime(const System& b, const std::string& at) {
     size = std::max(size, std::abs(l));
     oscillating = oscillating || std::fabs(l.imag()) > 1e-12 || l.real() < 0;
   }
+  return {size, oscillating};
+}
+
+// Whether a number's 95% interval, where it has a standard error, holds a boundary: the data
+// can't tell on which side of it the number is.
+bool untold(double value, const std::optional<double>& se, double boundary) {
+  return se && std::fabs(value - boundary) <= 1.959963984540054 * *se;
+}
+
+std::string changes_coupled_regime(const System& b, const std::string& at,
+                                   const std::optional<double>& se) {
+  const auto [size, oscillating] = transition_size(b);
   const std::string how = oscillating ? ", oscillating." : " steadily.";
   std::string words =
       "With the changes coupled, the transition from one occasion to the next, of the levels and "
       "the changes before them, has eigenvalues of size at most " +
-      short_number(size) + ": the levels ";
+      short_number(size) + (se ? " (SE " + short_number(*se) + ")" : "") + ": the levels ";
   if (b.det() == 0) return words + "have no single equilibrium.";
+  if (untold(size, se, 1))
+    return words + "may settle towards the equilibrium" + at +
+           " or move away from it: the data cannot tell.";
   words += size < 1   ? "settle towards the equilibrium" + at + how
            : size > 1 ? "move away from the equilibrium" + at + how
                       : "neither settle nor move away from the equilibrium" + at + ".";
@@ -191,7 +207,11 @@ Settling settling(const Model& m, const Estimates& e) {
   }
   const System b = system_of(m, e);
   if (b.det() != 0) s.equilibrium = {b.ey(), b.ex()};
-  if (m.change_coupled_into(false) || m.change_coupled_into(true)) return s;
+  if (m.change_coupled_into(false) || m.change_coupled_into(true)) {
+    s.eigenvalue[0] = transition_size(b).first;
+    s.transition = true;
+    return s;
+  }
   const double trace = b.by + b.bx, disc = trace * trace / 4 - b.det();
   s.complex = disc < 0;
   s.eigenvalue =
@@ -215,7 +235,11 @@ std::string regime(const Model& m, const Estimates& e) {
            short_number(s.equilibrium[0]) + se_of(e.equilibrium_se[0]) +
            (m.slope(false) ? " (minus the slope's mean over the proportional change)"
                            : " (with proportional change alone, the level where it is 0)") +
-           " and " + approach(1 + beta, "moves towards it", "moves away from it") + ".";
+           (untold(beta, e.eigenvalue_se[0], 0) || untold(beta, e.eigenvalue_se[0], -2)
+                ? ": the data cannot tell whether it moves towards it or away from it (the "
+                  "proportional change's 95% interval holds " +
+                      std::string(untold(beta, e.eigenvalue_se[0], 0) ? "0" : "-2") + ")."
+                : " and " + approach(1 + beta, "moves towards it", "moves away from it") + ".");
   }
   // Two variables: the expected change is B times the levels plus the slopes' means, so the
   // levels at t+1 are I + B times those at t plus the slopes' means.
@@ -228,7 +252,7 @@ std::string regime(const Model& m, const Estimates& e) {
          (e.equilibrium_se[0] ? "; " : ", ") + m.x_name + " " + short_number(s.equilibrium[1]) +
          se_of(e.equilibrium_se[1]) + ")";
   if (m.change_coupled_into(false) || m.change_coupled_into(true))
-    return changes_coupled_regime(b, at);
+    return changes_coupled_regime(b, at, e.eigenvalue_se[0]);
   const std::string transition =
       ", and the transition matrix I + B, from one occasion to the next, ";
   if (s.complex) {
@@ -240,6 +264,10 @@ std::string regime(const Model& m, const Estimates& e) {
                                  : "") +
              transition + "has complex eigenvalues of size " + short_number(modulus) +
              ": the levels spiral ";
+    if (untold(re, e.eigenvalue_se[0], 0))
+      return words + "around the equilibrium" + at +
+             ", and the data cannot tell whether towards it or away from it (the real part's "
+             "95% interval holds 0).";
     words += modulus < 1   ? "towards the equilibrium" + at + ", oscillating as they settle."
              : modulus > 1 ? "away from the equilibrium" + at + ", oscillating ever more."
                            : "around the equilibrium" + at + " without settling.";
@@ -256,7 +284,10 @@ std::string regime(const Model& m, const Estimates& e) {
   const bool in1 = std::fabs(l1) < 1, in2 = std::fabs(l2) < 1;
   const bool out1 = std::fabs(l1) > 1, out2 = std::fabs(l2) > 1;
   const bool flips = l1 < 0 || l2 < 0;
-  if (det == 0) {
+  if (det != 0 && (untold(m1, e.eigenvalue_se[0], 0) || untold(m2, e.eigenvalue_se[1], 0))) {
+    words += "the data cannot tell whether the levels settle towards the equilibrium" + at +
+             " or move away from it (an eigenvalue's 95% interval holds 0).";
+  } else if (det == 0) {
     // One eigenvalue of B is 0: the other says what happens along its own direction.
     const double other = 1 + (m1 == 0 ? m2 : m1);
     const char* osc = other < 0 ? ", oscillating" : "";

@@ -42,17 +42,21 @@ struct System {
 System system_of(const Model& model, const Estimates& values);
 
 /// Where the expected levels settle, and how, in words; from the eigenvalues of the change
-/// matrix for two variables. Standard errors the values carry are said beside what they are of.
+/// matrix for two variables. Standard errors the values carry are said beside what they are of,
+/// and where a 95% interval holds the boundary between settling and moving away (0 for a
+/// proportional change or an eigenvalue's real part, 1 for a size), that the data cannot tell.
 std::string regime(const Model& model, const Estimates& values);
 
 /// What the regime's words rest on, each a function of the values: the equilibrium of y (and x),
 /// then the eigenvalues of the change matrix (y's proportional change alone; for two variables
-/// both, or the real and imaginary parts of a complex pair). NaN where there is none: no single
-/// equilibrium, or eigenvalues of a system whose changes are coupled, which the words take from
-/// a larger matrix.
+/// both, or the real and imaginary parts of a complex pair; where the changes are coupled, the
+/// largest size of the eigenvalues of the transition of the levels and the changes before them,
+/// which the words take from a larger matrix, and NaN). NaN where there is none: no single
+/// equilibrium.
 struct Settling {
   std::array<double, 2> equilibrium, eigenvalue;
   bool complex = false;
+  bool transition = false;  // the changes coupled
 };
 Settling settling(const Model& model, const Estimates& values);
 

@@ -84,9 +84,67 @@ TEST(Dynamics, TwoVariables) {
   Estimates one = typed({{"mean-sy", "2"}, {"beta-y", "-0.2"}});
   one.equilibrium_se[0] = 0.5;
   EXPECT_NE(regime(Model(), one).find("equilibrium at 10, SE 0.5 ("), std::string::npos);
-  EXPECT_TRUE(
-      std::isnan(settling(with_options({{"change-coupling", "y-to-x"}}, ModelKind::Bivariate), e)
-                     .eigenvalue[0]));
+  // With the changes coupled, the size the words give, that of the larger transition.
+  const Settling coupled_changes =
+      settling(with_options({{"change-coupling", "y-to-x"}}, ModelKind::Bivariate), e);
+  EXPECT_TRUE(coupled_changes.transition);
+  EXPECT_GT(coupled_changes.eigenvalue[0], 0);
+  EXPECT_TRUE(std::isnan(coupled_changes.eigenvalue[1]));
+}
+
+// Where a number's 95% interval holds the boundary between settling and moving away, the words
+// say that the data cannot tell, not what the point estimate says.
+TEST(Dynamics, WhatTheDataCannotTellIsSaid) {
+  const Model uni, bi(ModelKind::Bivariate);
+  const Model changes = with_options({{"change-coupling", "both"}}, ModelKind::Bivariate);
+  using Values = std::vector<std::pair<const char*, const char*>>;
+  const Values couplings = {{"mean-sy", "2"},           {"beta-y", "-0.2"},
+                            {"mean-sx", "3"},           {"beta-x", "-0.5"},
+                            {"coupling-x-to-y", "0.1"}, {"coupling-y-to-x", "0.05"}};
+  Values spiral = couplings;
+  spiral[4].second = "-0.5";
+  spiral[5].second = "0.5";
+  Values changing = couplings;
+  changing.insert(changing.end(),
+                  {{"change-coupling-y-to-x", "0.3"}, {"change-coupling-x-to-y", "-0.4"}});
+  const struct {
+    const Model& model;
+    Values values;
+    std::array<double, 2> se;
+    const char* says;
+  } cases[] = {
+      {uni,
+       {{"mean-sy", "2"}, {"beta-y", "0.023"}},
+       {0.017, 0},
+       "(minus the slope's mean over the proportional change): the data cannot tell whether it "
+       "moves towards it or away from it (the proportional change's 95% interval holds 0)."},
+      {uni, {{"mean-sy", "2"}, {"beta-y", "0.05"}}, {0.017, 0}, "moves away from it steadily."},
+      {uni, {{"mean-sy", "2"}, {"beta-y", "-1.95"}}, {0.1, 0}, "95% interval holds -2)."},
+      {bi,
+       couplings,
+       {0.2, 0.02},
+       "the data cannot tell whether the levels settle towards the equilibrium (y 13.7, x 7.37) or "
+       "move away from it (an eigenvalue's 95% interval holds 0)."},
+      {bi, couplings, {0.03, 0.02}, "the levels settle towards the equilibrium"},
+      {bi,
+       spiral,
+       {0.25, 0.1},
+       "), and the data cannot tell whether towards it or away from it (the real part's 95% "
+       "interval holds 0)."},
+      {changes,
+       changing,
+       {0.5, 0},
+       "(SE 0.5): the levels may settle towards the equilibrium (y 13.7, x 7.37) or move away "
+       "from it: the data cannot tell."},
+      {changes, changing, {0.01, 0}, "(SE 0.01): the levels settle towards the equilibrium"},
+  };
+  for (const auto& c : cases) {
+    Estimates e;
+    for (const auto& [key, value] : c.values) EXPECT_EQ(set_estimate(&e, key, value), "");
+    e.eigenvalue_se = {c.se[0], c.se[1]};
+    const std::string words = regime(c.model, e);
+    EXPECT_NE(words.find(c.says), std::string::npos) << words;
+  }
 }
 
 // A change passes to the other's next change: the levels follow the second-order recursion, and

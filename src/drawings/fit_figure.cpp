@@ -103,7 +103,12 @@ std::vector<Derived> derived(const Model& m, const FitProblem& problem,
     std::vector<std::pair<std::string, std::string>> named = {
         {"equilibrium_y", "the equilibrium of " + m.y_name + at_means},
         {"equilibrium_x", "the equilibrium of " + m.x_name + at_means}};
-    if (complex) {
+    if (settled.transition) {
+      named.emplace_back("eigenvalue_size",
+                         "the largest size of the eigenvalues of the transition, of the levels "
+                         "and the changes before them, from one occasion to the next");
+      named.emplace_back("", "");
+    } else if (complex) {
       named.emplace_back("eigenvalue_real",
                          "the real part of the change matrix's complex eigenvalues");
       named.emplace_back("eigenvalue_imaginary",
