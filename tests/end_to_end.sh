@@ -376,6 +376,108 @@ grep -q '^cases 396$' report && grep -q '^beta_y -0\.' report &&
   grep -q '^y0_on_age_boys 0\.' report || fail "not the groups' report: $(cat report)"
 grep -q 'girls' groups.svg && grep -q 'boys' groups.svg || fail "groups.svg lacks a group"
 
+# Data no fit can be made of are refused, saying why, with status 1 and nothing written.
+fit_data() {
+  awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+  BEGIN { s = 7; for (i = 1; i <= 300; i++) { l = 10 + 4 * r(); g = 2 + r(); line = ""
+    for (j = 1; j <= 5; j++) { line = line " " sprintf("%.4f", l + r()); l = l + g - 0.2 * l }
+    print line } }'
+}
+with "--fit of files without cases" '' --fit -m uni -d empty.dat -n 5
+: >empty.dat
+printf '. . . . .\n. . . . .\n' >missing.dat
+for file in empty.dat /dev/null missing.dat; do
+  "${program[@]}" --fit -m uni -d $file -n 5 --estimates=e.csv --measures=m.csv --svg=f.svg \
+    >stdout 2>stderr
+  status=$?
+  expect 1 "there are no cases to fit: none has a value of the model's variables"
+  [ -s stdout ] && fail "$file: a report of no cases: $(cat stdout)"
+  { [ -e e.csv ] || [ -e m.csv ] || [ -e f.svg ]; } && fail "$file: a table or figure written"
+done
+grep -q "2 cases with every value missing left out" stderr ||
+  fail "the empty cases are not said: $(cat stderr)"
+with "--fit of data that can't be fitted" '' --fit -m uni -d few.dat -n 5
+printf '1 2 3 4 5\n2 3 4 5 7\n3 3 5 6 9\n' >few.dat
+printf '1e160 1 1' >large.dat
+fit_data | awk '{ $3 = "."; print }' >unseen.dat
+{ fit_data; echo '1e160 1 1 1 1'; } >larger.dat
+for c in "few.dat 5|3 cases are too few to fit 5 variables: their sample covariance matrix" \
+  "large.dat 3|the column y1 has one value: it can't vary" \
+  "unseen.dat 5|the column y3 has no values: every case lacks it" \
+  "larger.dat 5|a value of 1e+160 is too large to fit"; do
+  file=${c%% *} count=${c#* }
+  "${program[@]}" --fit -m uni -d "$file" -n "${count%%|*}" --svg=f.svg >stdout 2>stderr
+  status=$?
+  expect 1 "$file: ${c#*|}"
+  { [ -s stdout ] || [ -e f.svg ]; } && fail "$file: a report or figure written"
+done
+fit_data | awk '{ print $0, 40 }' >same_age.dat
+"${program[@]}" --fit -m uni -d same_age.dat -n 5 --columns="y1 y2 y3 y4 y5 age" \
+  --covariates=age >stdout 2>stderr
+status=$?
+expect 1 "same_age.dat: the covariate age does not vary: the model's change can't be"
+# A column that repeats another leaves the unrestricted model unfitted: the measures compared
+# with it are empty, and why is said.
+with "--fit of a column that repeats another" '' --fit -m uni -d twice.dat -n 5
+fit_data | awk '{ $5 = $4; print }' >twice.dat
+"${program[@]}" --fit -m uni -d twice.dat -n 5 --measures=m.csv >stdout 2>stderr
+status=$?
+expect 0 "the unrestricted model (every mean and covariance free) could not be fitted"
+grep -q '^chisq,$' m.csv && grep -q '^cfi,$' m.csv && grep -q '^srmr,$' m.csv ||
+  fail "measures without an unrestricted model: $(cat m.csv)"
+with "--fit that did not converge says so first" '' --fit -m uni -d same.dat -n 5
+for i in 1 2 3 4 5 6 7 8; do echo "1 1 1 1 1"; done >same.dat
+"${program[@]}" --fit -m uni -d same.dat -n 5 --estimates=e.csv >stdout 2>stderr
+status=$?
+expect 1 "the fit did not converge"
+[ "$(head -1 stdout | tr -d '\r')" = "The fit did not converge: the values below are where the \
+search stopped, not estimates." ] || fail "not said first: $(head -1 stdout)"
+[ -e e.csv ] && fail "a table of what is not estimates"
+# The search starts from --start's values, and from more starts when asked.
+with "--fit from --start and random starts" '' --fit -m uni -d fit.dat -n 5 --random-starts=3
+fit_data >fit.dat
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --random-starts=3 >stdout 2>stderr
+status=$?
+expect 0 ""
+grep -q '^[0-4] of 4 starts reached the best log-likelihood' stdout ||
+  fail "the starts are not said: $(head -5 stdout)"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --start=var-y0=-4 >stdout 2>stderr
+status=$?
+expect 1 "the fit can't start: the log-likelihood at the starting values is not finite"
+"${program[@]}" -m uni -d fit.dat -n 5 --random-starts=3 s.inp >stdout 2>stderr
+status=$?
+expect 2 "--random-starts gives --fit more starts: give --fit"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --random-starts=many >stdout 2>stderr
+status=$?
+expect 2 "--random-starts takes a count of starts from 0 to 1000, not 'many'"
+# With the changes coupled, the report gives the size of the transition's eigenvalues the
+# figure's words give.
+with "--fit of coupled changes gives the transition's size" '' --fit -m bi -d bi.dat -n 5
+awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+BEGIN { s = 3; for (i = 1; i <= 400; i++) { l = 10 + 4 * r(); g = 2 + r(); k = 5 + 2 * r()
+  h = 1 + r(); ys = ""; xs = ""
+  for (j = 1; j <= 5; j++) { ys = ys " " sprintf("%.4f", l + r()); xs = xs " " sprintf("%.4f", k + r())
+    d = g - 0.2 * l + 0.1 * k; k = k + h - 0.3 * k; l = l + d }
+  print ys xs } }' >bi.dat
+"${program[@]}" --fit -m bi -d bi.dat -n 5 --change-coupling=y-to-x >stdout 2>stderr
+status=$?
+expect 0 ""
+tr -d '\r' <stdout >report
+grep -q '^eigenvalue_size [0-9.e-]* [0-9.e-]* the largest size of the eigenvalues of the transition' \
+  report || fail "no size of the transition's eigenvalues: $(tail -4 report) $(cat stderr)"
+# A proportional change whose 95% interval holds 0: the figure's words say the data can't tell
+# which way the level goes.
+with "--fit of a change whose direction the data cannot tell" '' --fit -m uni -d flat.dat -n 5
+awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+BEGIN { s = 11; for (i = 1; i <= 300; i++) { l = 10 + 4 * r(); g = 2 + r(); line = ""
+  for (j = 1; j <= 5; j++) { line = line " " sprintf("%.4f", l + r()); l = l + g }
+  print line } }' >flat.dat
+"${program[@]}" --fit -m uni -d flat.dat -n 5 --svg=flat.svg >stdout 2>stderr
+status=$?
+expect 0 ""
+tr '\n' ' ' <flat.svg | grep -q 'the data cannot tell whether it moves towards it or away from it' ||
+  fail "the figure says a direction: $(grep -o 'equilibrium at [^<]*' flat.svg)"
+
 # An output with groups: a set of columns a group, named in lower case, and the figure.
 with "--dynamics of an output with groups" '' --dynamics=groups.out
 f="$golden/univariate_5.out"

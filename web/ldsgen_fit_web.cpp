@@ -74,11 +74,13 @@ EMSCRIPTEN_KEEPALIVE void ldsgen_fit_text(const char* block) {
 /// meaning), the warnings, the tables and the figure.
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_end() {
   ldsgen::Json json;
-  const std::string problem = g_fitting.cases ? g_fitting.cases->end() : "no fit was begun";
+  std::string problem = g_fitting.cases ? g_fitting.cases->end() : "no fit was begun";
+  ldsgen::FitOutcome o;
+  // Data no fit can be made of are refused as a file that can't be read is.
+  if (problem.empty()) o = ldsgen::fit_outcome(g_fitting.model, g_fitting.problem.get(), true);
+  if (problem.empty()) problem = o.refused;
   json.key("problem").string(problem);
   if (problem.empty()) {
-    const ldsgen::FitOutcome o =
-        ldsgen::fit_outcome(g_fitting.model, g_fitting.problem.get(), true);
     json.key("converged").number(o.converged);
     json.key("cases").number(static_cast<std::uint64_t>(o.cases));
     std::vector<std::string> measures;

@@ -41,6 +41,7 @@ const std::vector<Option>& options() {
                           {"fit", 0, false, nullptr, &CommandLine::fit},
                           {"estimates", 0, true, &CommandLine::estimates, nullptr},
                           {"measures", 0, true, &CommandLine::measures, nullptr},
+                          {"random-starts", 0, true, &CommandLine::random_starts_given, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -165,6 +166,17 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
         "--fit asks nothing: give the model (-m), the data file (-d) and the occasions (-n)";
   if ((line.estimates || line.measures) && !line.fit)
     line.error = "--estimates and --measures write what --fit finds: give --fit";
+  if (line.random_starts_given && !line.fit)
+    line.error = "--random-starts gives --fit more starts: give --fit";
+  if (line.random_starts_given && line.error.empty()) {
+    // A count the search can afford: each start is a whole fit.
+    const std::string& k = *line.random_starts_given;
+    if (k.empty() || k.size() > 4 || k.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(k) > 1000)
+      line.error = "--random-starts takes a count of starts from 0 to 1000, not '" + k + "'";
+    else
+      line.random_starts = std::stoi(k);
+  }
   if (line.at && !line.dynamics)
     line.error = "--at gives the covariates' values the dynamics are drawn at: give --dynamics";
   const bool model_options = !line.model_options.empty();
@@ -247,6 +259,8 @@ std::string usage() {
          "                         lhs,op,rhs,group,label,estimate,se,z,p (as lavaan lists them)\n"
          "      --measures=FILE    with --fit, the fit measures as CSV: measure,value (logl,\n"
          "                         npar, aic, bic, bic2, chisq, df, pvalue, rmsea, cfi, tli, ...)\n"
+         "      --random-starts=K  with --fit, K more starts about the data's, the same every\n"
+         "                         run; the best kept, and how many reached it said\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

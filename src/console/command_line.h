@@ -18,6 +18,9 @@ struct CommandLine {
   std::optional<std::string> svg, draw, lavaan, dynamics;
   /// With --fit: the files the estimates and the fit measures go to, as CSV.
   std::optional<std::string> estimates, measures;
+  /// With --fit: how many starts to try besides the data's (--random-starts=K).
+  std::optional<std::string> random_starts_given;
+  int random_starts = 0;
   /// The covariates' values the dynamics are drawn at: "age=40,sex=1".
   std::optional<std::string> at;
   /// The model's names, change kinds, couplings and starting values, as read from their options.

@@ -186,10 +186,13 @@ int fit(const ldsgen::CommandLine& line) {
     std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
     return 1;
   }
-  const ldsgen::FitOutcome o = ldsgen::fit_outcome(m, &fitting, line.svg.has_value());
-  std::cout << ldsgen::fit_report(o) << std::flush;
+  const ldsgen::FitOutcome o =
+      ldsgen::fit_outcome(m, &fitting, line.svg.has_value(), line.random_starts);
+  if (o.refused.empty()) std::cout << ldsgen::fit_report(o) << std::flush;
   for (const std::string& warning : o.warnings)
     std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
+  if (!o.refused.empty())
+    std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(o.refused) << '\n';
   if (!o.converged) return 1;
   // The dynamics the fit says, from its values in full: the figure of the expected change.
   if (line.svg && store_svg(*line.svg, o.svg) != 0) return 1;

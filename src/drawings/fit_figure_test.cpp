@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
+#include "fit_outcome.h"
 #include "fit_report.h"
 #include "test_support.h"
 
@@ -63,6 +66,173 @@ TEST(FitFigure, TwoVariablesHaveTheirEigenvalues) {
     std::string names;
     for (const Derived& d : derived(m, problem, values, {})) names += d.name + " ";
     EXPECT_EQ(names, c.names);
+  }
+}
+
+// Cases of one variable at 5 occasions: levels from 10 give or take 2, slopes 2 give or take a
+// half, proportional change -0.2, each value give or take a half; then `more` (the covariate's,
+// the group's) if any. Drawn the same way every time.
+std::vector<std::vector<double>> simulated(int cases, const std::vector<double>& more = {}) {
+  std::uint32_t state = 7;
+  auto r = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) / 16777216.0 - 0.5;
+  };
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < cases; ++i) {
+    double level = 10 + 4 * r();
+    const double slope = 2 + r();
+    std::vector<double> row;
+    for (int j = 0; j < 5; ++j) {
+      row.push_back(level + r());
+      level += slope - 0.2 * level;
+    }
+    row.insert(row.end(), more.begin(), more.end());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void simulate(FitProblem* problem, int cases, const std::vector<double>& more = {}) {
+  for (const std::vector<double>& row : simulated(cases, more)) problem->add(row);
+}
+
+// Data no fit can be made of are refused, saying why, with nothing else but the warnings.
+TEST(FitOutcome, RefusesDataItCannotFit) {
+  const double none = NAN;
+  const Model uni,
+      aged = with_options({{"covariates", "age"}}),
+      grouped = with_options(
+          {{"groups", "sex"}, {"group-codes", "1=girls 2=boys"}, {"covariates", "age"}});
+  Model negative;
+  ASSERT_EQ(add_start(&negative, "var-y0=-4"), "");
+  const struct {
+    const Model& model;
+    std::function<void(FitProblem*)> add;
+    const char* refused;
+  } cases[] = {
+      {uni, [](FitProblem*) {}, "there are no cases to fit: none has a value of the model's"},
+      {uni,
+       [&](FitProblem* p) {
+         for (int i = 0; i < 3; ++i) p->add(std::vector<double>(5, none));
+       },
+       "there are no cases to fit"},
+      {uni,
+       [&](FitProblem* p) {
+         for (std::vector<double> row : simulated(300)) {
+           row[2] = none;
+           p->add(row);
+         }
+       },
+       "the column y3 has no values: every case lacks it"},
+      {uni,
+       [&](FitProblem* p) {
+         for (std::vector<double> row : simulated(300)) {
+           row[2] = p->cases() == 7 ? 1 : none;
+           p->add(row);
+         }
+       },
+       "the column y3 has one value: it can't vary"},
+      {uni,
+       [&](FitProblem* p) {
+         simulate(p, 300);
+         p->add({1e160, 1, 1, 1, 1});
+       },
+       "a value of 1e+160 is too large to fit"},
+      {uni, [](FitProblem* p) { simulate(p, 5); },
+       "5 cases are too few to fit 5 variables: their sample covariance matrix is singular"},
+      {aged, [](FitProblem* p) { simulate(p, 300, {40}); },
+       "the covariate age does not vary: the model's change can't be conditioned on it"},
+      // (No girls: a group without cases is said among the warnings.)
+      {grouped,
+       [](FitProblem* p) {
+         simulate(p, 100, {40, 2});
+       },
+       "the covariate age does not vary in the group boys"},
+      {negative, [](FitProblem* p) { simulate(p, 300); },
+       "the fit can't start: the log-likelihood at the starting values is not finite"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    FitProblem problem(c.model, 5);
+    c.add(&problem);
+    const FitOutcome o = fit_outcome(c.model, &problem, true);
+    EXPECT_EQ(o.refused.substr(0, std::string(c.refused).size()), c.refused) << o.refused;
+    EXPECT_TRUE(o.rows.empty() && o.measures.empty() && o.svg.empty() && o.estimates_csv.empty());
+  }
+}
+
+// What a fit says beside its estimates: the cases left out, the starts, a fit that did not
+// converge, an unrestricted model it can't be measured against.
+TEST(FitOutcome, SaysWhatTheFitIs) {
+  const Model uni;
+  FitProblem problem(uni, 5);
+  simulate(&problem, 300);
+  for (int i = 0; i < 2; ++i) problem.add(std::vector<double>(5, NAN));
+  const FitOutcome o = fit_outcome(uni, &problem, false, 3);
+  ASSERT_TRUE(o.converged && o.refused.empty());
+  EXPECT_EQ(o.cases, 300);
+  EXPECT_EQ(o.warnings, std::vector<std::string>{"2 cases with every value missing left out"});
+  EXPECT_EQ(o.starts.substr(1), " of 4 starts reached the best log-likelihood");
+  EXPECT_EQ(fit_report(o).find("log-likelihood "), 0u);
+  EXPECT_NE(fit_report(o).find("\ncases 300\n" + o.starts + "\nlogl "), std::string::npos);
+  // Given starting values lead to the same maximum.
+  Model started;
+  ASSERT_EQ(add_start(&started, "beta-y=-0.6"), "");
+  ASSERT_EQ(add_start(&started, "mean_sy=5"), "");
+  FitProblem again(started, 5);
+  simulate(&again, 300);
+  const FitOutcome same = fit_outcome(started, &again, false);
+  EXPECT_NEAR(same.log_likelihood, o.log_likelihood, 1e-6 * std::fabs(o.log_likelihood));
+  // Data that never vary: the values where the search stopped are said not to be estimates.
+  FitProblem constant(uni, 5);
+  for (int i = 0; i < 8; ++i) constant.add(std::vector<double>(5, 1));
+  const FitOutcome stopped = fit_outcome(uni, &constant, false);
+  EXPECT_FALSE(stopped.converged);
+  EXPECT_EQ(fit_report(stopped).substr(0, fit_report(stopped).find('\n')),
+            "The fit did not converge: the values below are where the search stopped, not "
+            "estimates.");
+  // A column that repeats another: no unrestricted model, nothing measured against it.
+  FitProblem twice(uni, 5);
+  for (std::vector<double> row : simulated(300)) {
+    row[4] = row[3];
+    twice.add(row);
+  }
+  const FitOutcome repeated = fit_outcome(uni, &twice, false);
+  std::string empty;
+  for (const auto& [name, value] : repeated.measures)
+    if (std::isnan(value)) empty += name + " ";
+  EXPECT_EQ(empty, "chisq pvalue rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr ");
+  EXPECT_NE(repeated.warnings.back().find("the unrestricted model (every mean and covariance "
+                                          "free) could not be fitted"),
+            std::string::npos)
+      << repeated.warnings.back();
+}
+
+// Latent variables whose covariances are not positive definite (a correlation of the initial
+// level and slope beyond 1) are warned of, as lavaan warns, in the group they are in.
+TEST(FitOutcome, InadmissibleLatentCovariancesAreWarned) {
+  for (const Model& m :
+       {Model(), with_options({{"groups", "sex"}, {"group-codes", "1=girls 2=boys"}})}) {
+    const FitProblem problem(m, 5);
+    const std::vector<double> typical = typical_values(problem.groups.front());
+    std::vector<double> values;
+    for (std::size_t k : problem.local) values.push_back(typical[k]);
+    EXPECT_EQ(estimate_warnings(m, problem, values), std::vector<std::string>());
+    const std::string suffix = m.groups.empty() ? "" : "_boys";
+    const double var_y0 = value(m, problem, &values, "var_y0" + suffix),
+                 var_sy = value(m, problem, &values, "var_sy" + suffix);
+    value(m, problem, &values, "cov_y0_sy" + suffix) = 1.017 * std::sqrt(var_y0 * var_sy);
+    const std::vector<std::string> warnings = estimate_warnings(m, problem, values);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].find("the covariance matrix of the latent variables is not positive "
+                               "definite" +
+                               std::string(m.groups.empty() ? ": some" : " in the group boys:")),
+              0u)
+        << warnings[0];
+    // A variance below 0 is said instead, as lavaan says it.
+    value(m, problem, &values, "var_sy" + suffix) = -0.1;
+    EXPECT_EQ(estimate_warnings(m, problem, values).size(), 1u);
   }
 }
 

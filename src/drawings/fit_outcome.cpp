@@ -9,17 +9,30 @@
 
 namespace ldsgen {
 
-FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
+FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure, int random_starts) {
   FitOutcome o;
   problem->take_covariates();
   // A model the data can't determine is said before its estimates, which are then arbitrary.
   o.warnings = occasions_warnings(m, static_cast<std::int32_t>(problem->occasions));
   for (const std::string& w : data_warnings(m, *problem)) o.warnings.push_back(w);
-  const FitResult r = fit(*problem, starting_values(*problem));
+  o.cases = problem->cases();
+  o.refused = data_problem(m, *problem);
+  if (!o.refused.empty()) return o;
+  int reached = 0;
+  const FitResult r = best_fit(*problem, given_starts(*problem, starting_values(*problem)),
+                               random_starts, &reached);
+  if (random_starts > 0)
+    o.starts = std::to_string(reached) + " of " + std::to_string(random_starts + 1) +
+               " starts reached the best log-likelihood";
+  if (r.values.empty()) {
+    o.refused =
+        "the fit can't start: the log-likelihood at the starting values is not finite (the "
+        "covariances they imply are not positive definite); give other starting values";
+    return o;
+  }
   o.converged = r.converged;
   o.log_likelihood = r.log_likelihood;
   o.free = r.values.size();
-  o.cases = problem->cases();
   const std::vector<double> covariance =
       r.converged ? estimate_covariance(*problem, r.values) : std::vector<double>();
   const std::vector<double> se = standard_errors(covariance);
@@ -39,7 +52,11 @@ FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
     o.warnings.push_back(
         "the standard errors could not be computed: the information matrix is not positive "
         "definite, which may be a symptom that the model is not identified");
-  o.measures = fit_measures(*problem, r);
+  std::string unrestricted;
+  o.measures = fit_measures(*problem, r, &unrestricted);
+  if (!unrestricted.empty())
+    o.warnings.push_back(unrestricted +
+                         ": the chi-square and the measures compared with it are left empty");
   o.estimates_csv = estimates_csv(m, *problem, r.values, se);
   o.measures_csv = measures_csv(o.measures);
   if (figure) o.svg = fit_dynamics_svg(m, *problem, r.values, covariance);
@@ -47,8 +64,13 @@ FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
 }
 
 std::string fit_report(const FitOutcome& o) {
-  std::string report = "log-likelihood " + ten_digits(o.log_likelihood) + "\nfree parameters " +
-                       std::to_string(o.free) + "\ncases " + std::to_string(o.cases) + "\n";
+  std::string report =
+      o.converged ? ""
+                  : "The fit did not converge: the values below are where the search stopped, "
+                    "not estimates.\n";
+  report += "log-likelihood " + ten_digits(o.log_likelihood) + "\nfree parameters " +
+            std::to_string(o.free) + "\ncases " + std::to_string(o.cases) + "\n";
+  if (!o.starts.empty()) report += o.starts + "\n";
   for (const auto& [measure, value] : o.measures)
     report += measure + " " + ten_digits(value) + "\n";
   report += "estimates (R name, estimate, standard error, meaning):\n";

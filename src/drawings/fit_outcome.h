@@ -14,6 +14,9 @@
 namespace ldsgen {
 
 struct FitOutcome {
+  /// Why the data can't be fitted (no cases, a variable without values, too few cases, ...);
+  /// where it is said, there is nothing else but the warnings.
+  std::string refused;
   bool converged = false;
   double log_likelihood = 0;
   std::size_t free = 0;
@@ -30,16 +33,23 @@ struct FitOutcome {
   std::vector<Row> rows;
   /// What the user must know: cases left out, negative variances, no convergence.
   std::vector<std::string> warnings;
+  /// With random starts, how many reached the best log-likelihood: "7 of 11 starts reached the
+  /// best log-likelihood".
+  std::string starts;
   /// The tables as CSV, and the figure of the change the estimates say (empty without
   /// convergence, or without `figure`).
   std::string estimates_csv, measures_csv, svg;
 };
 
-/// Fits the model to the data `problem` holds (every case added) from the default start.
-FitOutcome fit_outcome(const Model& model, FitProblem* problem, bool figure);
+/// Fits the model to the data `problem` holds (every case added) from the data's start, with
+/// the model's starting values in place of its own where given, and from `random_starts` more
+/// about it, the best kept.
+FitOutcome fit_outcome(const Model& model, FitProblem* problem, bool figure, int random_starts = 0);
 
 /// The report as the console prints it: the log-likelihood, the count of free values and of
-/// cases, the measures, then a line for each row (name, estimate, standard error, meaning).
+/// cases (and of the starts that reached the best), the measures, then a line for each row
+/// (name, estimate, standard error, meaning); first, where the fit did not converge, that the
+/// values are not estimates.
 std::string fit_report(const FitOutcome& outcome);
 
 }  // namespace ldsgen

@@ -35,6 +35,7 @@ FitProblem::FitProblem(const Model& m, std::int64_t n) : occasions(n) {
   groups.assign(count, Structure(m, n, true));
   const Structure& s = groups.front();
   data.assign(count, Patterns(s.measured, s.covariates));
+  observed.assign(count, std::vector<std::int64_t>(static_cast<std::size_t>(s.measured)));
   columns = measured_names(m, s);
   if (!m.groups.empty()) columns.push_back(m.group_column);
   for (const Model::Group& g : m.groups) {
@@ -61,13 +62,29 @@ FitProblem::FitProblem(const Model& m, std::int64_t n) : occasions(n) {
 }
 
 void FitProblem::add(const std::vector<double>& values) {
-  if (codes.empty()) return data.front().add(values);
-  const auto at = std::find(codes.begin(), codes.end(), values.back());
-  if (at == codes.end()) {
-    ++no_group;
+  const auto measured = static_cast<std::size_t>(groups.front().measured);
+  const auto end = values.begin() + static_cast<std::ptrdiff_t>(measured);
+  if (std::all_of(values.begin(), end, [](double v) { return std::isnan(v); })) {
+    ++empty;
     return;
   }
-  data[static_cast<std::size_t>(at - codes.begin())].add({values.begin(), values.end() - 1});
+  std::size_t g = 0;
+  if (!codes.empty()) {
+    const auto at = std::find(codes.begin(), codes.end(), values.back());
+    if (at == codes.end()) {
+      ++no_group;
+      return;
+    }
+    g = static_cast<std::size_t>(at - codes.begin());
+  }
+  const std::int64_t before = data[g].cases();
+  data[g].add({values.begin(), end});
+  if (data[g].cases() == before) return;  // lacking a covariate's value
+  for (std::size_t v = 0; v < measured; ++v) {
+    if (std::isnan(values[v])) continue;
+    ++observed[g][v];
+    largest = std::max(largest, std::fabs(values[v]));
+  }
 }
 
 void FitProblem::take_covariates() {
@@ -85,7 +102,7 @@ std::int64_t FitProblem::cases() const {
 }
 
 std::int64_t FitProblem::left_out() const {
-  std::int64_t n = no_group;
+  std::int64_t n = no_group + empty;
   for (const Patterns& d : data) n += d.left_out();
   return n;
 }
@@ -197,6 +214,52 @@ FitResult fit(const FitProblem& problem, std::vector<double> x) {
   r.log_likelihood = -fx * cases;
   for (const Patterns& d : problem.data) r.log_likelihood -= d.given();
   return r;
+}
+
+std::vector<double> given_starts(const FitProblem& problem, std::vector<double> start) {
+  const Structure& s = problem.groups.front();
+  for (std::size_t k = 0; k < start.size(); ++k) {
+    const std::string& typed = s.table[s.rows[problem.local[k]]].start;
+    double value = 0;
+    if (!typed.empty() && read_number(typed, &value)) start[k] = value;
+  }
+  return start;
+}
+
+FitResult best_fit(const FitProblem& problem, const std::vector<double>& start, int random,
+                   int* reached) {
+  std::vector<FitResult> fits = {fit(problem, start)};
+  // A generator whose numbers are the same on every platform (unlike the standard library's
+  // distributions), so that a run can be repeated.
+  std::uint64_t state = 20261214;
+  auto uniform = [&state] {  // in [-1, 1)
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 4503599627370496.0 - 1;
+  };
+  const Structure& s = problem.groups.front();
+  for (int r = 0; r < random; ++r) {
+    std::vector<double> moved = start;
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+      // A variance moved by a factor between a half and two, staying positive; any other value
+      // by up to half its size, and at least a fifth of a unit about 0.
+      const double u = uniform();
+      moved[k] = s.table[s.rows[problem.local[k]]].kind == ParameterKind::Variance
+                     ? moved[k] * std::pow(2.0, u)
+                     : moved[k] + u * (std::fabs(moved[k]) / 2 + 0.2);
+    }
+    fits.push_back(fit(problem, moved));
+  }
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < fits.size(); ++k)
+    if (fits[k].converged &&
+        (!fits[best].converged || fits[k].log_likelihood > fits[best].log_likelihood))
+      best = k;
+  *reached = 0;
+  for (const FitResult& f : fits)
+    *reached += f.converged && fits[best].converged &&
+                std::fabs(f.log_likelihood - fits[best].log_likelihood) <=
+                    1e-6 * std::max(1.0, std::fabs(fits[best].log_likelihood));
+  return fits[best];
 }
 
 std::vector<double> gradient(const Structure& s, const Patterns& data,

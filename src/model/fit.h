@@ -22,7 +22,7 @@ struct FitProblem {
   /// The columns a case gives add(): the measured variables, then the group column if any.
   std::vector<std::string> columns;
   /// Adds a case, its values of `columns` (NaN where missing): to its group's data, or left
-  /// out where its group code is none given or it lacks a covariate's value.
+  /// out where its group code is none given, it lacks a covariate's value or every value.
   void add(const std::vector<double>& values);
   /// Fixes the covariates' means and covariances at each group's own, once the cases are in.
   void take_covariates();
@@ -41,6 +41,11 @@ struct FitProblem {
   /// The groups' codes as numbers.
   std::vector<double> codes;
   std::int64_t no_group = 0;  // cases whose group code is none given
+  std::int64_t empty = 0;     // cases lacking every value of the measured variables
+  /// Of each group, how many of its cases have each measured variable.
+  std::vector<std::vector<std::int64_t>> observed;
+  /// The largest size of a value added.
+  double largest = 0;
 };
 
 struct FitResult {
@@ -58,6 +63,16 @@ std::vector<double> starting_values(const FitProblem& problem);
 
 /// The values of the free parameters that maximise the log-likelihood, from `start`.
 FitResult fit(const FitProblem& problem, std::vector<double> start);
+
+/// `start` with the starting values the model was given (--start: by label, R name, former R
+/// name or key) in place of its own where there are some.
+std::vector<double> given_starts(const FitProblem& problem, std::vector<double> start);
+
+/// The best of the fits from `start` and from `random` more starts about it (each value moved
+/// at random, the same way every time); how many reached the best log-likelihood, of all
+/// 1 + `random`, in `reached`.
+FitResult best_fit(const FitProblem& problem, const std::vector<double>& start, int random,
+                   int* reached);
 
 /// One group's values among the model's.
 std::vector<double> group_values(const FitProblem& problem, std::size_t group,

@@ -61,7 +61,8 @@ double chi_square_cdf(double x, double df, double lambda) {
 }
 
 std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
-                                                         const FitResult& fitted) {
+                                                         const FitResult& fitted,
+                                                         std::string* unrestricted) {
   const double n = static_cast<double>(problem.cases());
   const double groups = static_cast<double>(problem.groups.size());
   const double p = static_cast<double>(fitted.values.size());
@@ -96,9 +97,22 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
     }
     srmr += static_cast<double>(data.cases()) / n * std::sqrt(squares / (k * (k + 1) / 2 + k));
   }
-  const double chisq = std::max(0.0, 2 * (ll1 - ll));
+  // The unrestricted model is at least as likely as any other: where its maximum was not found
+  // (the sample covariances singular) or falls below the model's beyond rounding, there is
+  // nothing to measure the model against, and a chi-square of 0 would call the fit perfect.
+  const bool found = std::isfinite(ll1) && std::isfinite(srmr);
+  const bool against = found && ll1 >= ll - 1e-6 * std::max(1.0, std::fabs(ll));
+  if (unrestricted)
+    *unrestricted =
+        against ? ""
+        : found ? "the unrestricted model (every mean and covariance free) was found less likely "
+                  "than the model, which it can't be: its search failed"
+                : "the unrestricted model (every mean and covariance free) could not be fitted: "
+                  "the sample covariance matrix is singular (a column that repeats another, or "
+                  "too few cases for the variables)";
+  const double chisq = against ? std::max(0.0, 2 * (ll1 - ll)) : NAN;
   const double chisq0 = std::max(0.0, 2 * (ll1 - ll0));
-  const double pvalue = df > 0 ? 1 - chi_square_cdf(chisq, df) : NAN;
+  const double pvalue = df > 0 && against ? 1 - chi_square_cdf(chisq, df) : NAN;
   // RMSEA and its 90% interval: the non-centralities at which the chi-square found is the 95th
   // and the 5th percentile; with groups, lavaan's times the root of their count.
   auto rmsea_of = [&](double lambda) {
@@ -116,13 +130,14 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
   };
   // As lavaan has them where the model has as many parameters as the data have moments (df 0:
   // it fits exactly) or more (df below 0: it is not identified, and has no chi-square).
-  const double rmsea = df > 0 ? rmsea_of(chisq - df) : 0;
+  const double rmsea = !against ? NAN : df > 0 ? rmsea_of(chisq - df) : 0;
   const double d = std::max(chisq - df, 0.0), d0 = std::max(chisq0 - df0, 0.0);
-  const double cfi = df < 0 ? NAN : std::max(d, d0) > 0 ? 1 - d / std::max(d, d0) : 1;
-  const double tli = df == 0             ? 1
+  const double cfi = df < 0 || !against ? NAN : std::max(d, d0) > 0 ? 1 - d / std::max(d, d0) : 1;
+  const double tli = !against            ? NAN
+                     : df == 0           ? 1
                      : df > 0 && df0 > 0 ? (chisq0 / df0 - chisq / df) / (chisq0 / df0 - 1)
                                          : NAN;
-  const double exact = df == 0 ? 0 : NAN;
+  const double exact = df == 0 && against ? 0 : NAN;
   static const char* const kNames[] = {
       "logl",           "npar",           "aic", "bic", "bic2", "chisq", "df", "pvalue", "rmsea",
       "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr"};
@@ -135,11 +150,11 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
                            df,
                            pvalue,
                            rmsea,
-                           df > 0 ? rmsea_of(noncentrality(0.95)) : exact,
-                           df > 0 ? rmsea_of(noncentrality(0.05)) : exact,
+                           df > 0 && against ? rmsea_of(noncentrality(0.95)) : exact,
+                           df > 0 && against ? rmsea_of(noncentrality(0.05)) : exact,
                            cfi,
                            tli,
-                           srmr};
+                           against ? srmr : NAN};
   std::vector<std::pair<std::string, double>> measures;
   for (std::size_t k = 0; k < std::size(values); ++k) measures.emplace_back(kNames[k], values[k]);
   return measures;

@@ -30,10 +30,16 @@ std::string estimates_csv(const Model& model, const FitProblem& problem,
                           const std::vector<double>& estimates, const std::vector<double>& se);
 
 /// What the user must know of the data fitted: the cases left out (lacking a covariate's value,
-/// or of a group code none given), a group without cases.
+/// or of a group code none given, or every value), a group without cases.
 std::vector<std::string> data_warnings(const Model& model, const FitProblem& problem);
 
-/// What the user must know of the estimates: variances below 0.
+/// Why the data can't be fitted: no cases, a variable without values, no more cases than
+/// variables, a covariate that does not vary, values too large for the sums;
+/// empty when they can.
+std::string data_problem(const Model& model, const FitProblem& problem);
+
+/// What the user must know of the estimates: variances below 0, or else latent variables whose
+/// implied covariance matrix is not positive definite (as lavaan warns).
 std::vector<std::string> estimate_warnings(const Model& model, const FitProblem& problem,
                                            const std::vector<double>& estimates);
 
