@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "fit_measures.h"
 #include "fit_outcome.h"
 #include "fit_report.h"
 #include "test_support.h"
@@ -207,6 +208,25 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
                                           "free) could not be fitted"),
             std::string::npos)
       << repeated.warnings.back();
+}
+
+// An unrestricted model found less likely than the model, which its maximum can't be, is nothing
+// to measure the model against: its search failed.
+TEST(FitOutcome, AnUnrestrictedModelBelowTheModelMeasuresNothing) {
+  const Model uni;
+  FitProblem problem(uni, 5);
+  simulate(&problem, 300);
+  problem.take_covariates();
+  FitResult r = fit(problem, starting_values(problem));
+  ASSERT_TRUE(r.converged);
+  std::string why = "before";
+  EXPECT_FALSE(std::isnan(fit_measures(problem, r, &why)[5].second));
+  EXPECT_EQ(why, "");
+  r.log_likelihood += 50;
+  const auto measures = fit_measures(problem, r, &why);
+  EXPECT_EQ(measures[5].first, "chisq");
+  EXPECT_TRUE(std::isnan(measures[5].second) && std::isnan(measures[11].second));
+  EXPECT_NE(why.find("was found less likely than the model"), std::string::npos) << why;
 }
 
 // Latent variables whose covariances are not positive definite (a correlation of the initial
