@@ -4,7 +4,8 @@
 # (relative), chi-square, AIC and BIC within 1e-4 plus 1e-6 relative and the other fit measures
 # within 1e-4, for the univariate and bivariate dual models, unequal intervals, several
 # indicators, change-to-change couplings, covariates (conditioned on, cases lacking one left
-# out) and groups.
+# out) and groups; the equilibrium, the eigenvalues (with coupled changes, the largest size of
+# the transition's) and their delta-method standard errors to lavaan's.
 # Usage: Rscript fit.R LDSGEN [WORK_DIR]. Exit 0 when all hold; 77 (skipped) without lavaan.
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
 source(file.path(here, "setup.R"))
@@ -44,9 +45,19 @@ settling <- function(fit) {
     }
     b <- matrix(c(v(theta, "beta_y"), v(theta, "coupling_y_to_x"),
                   v(theta, "coupling_x_to_y"), v(theta, "beta_x")), 2)
+    equilibrium <- setNames(-solve(b, c(v(theta, "sy~1"), v(theta, "sx~1"))),
+                            c("equilibrium_y", "equilibrium_x"))
+    # With the changes coupled, the largest size of the eigenvalues of the transition of the
+    # levels and the changes before them.
+    cy <- v(theta, "change_coupling_x_to_y")
+    cx <- v(theta, "change_coupling_y_to_x")
+    if (cy != 0 || cx != 0) {
+      transition <- rbind(c(1 + b[1, 1], b[1, 2], 0, cy), c(b[2, 1], 1 + b[2, 2], cx, 0),
+                          c(b[1, 1], b[1, 2], 0, cy), c(b[2, 1], b[2, 2], cx, 0))
+      return(c(equilibrium, eigenvalue_size = max(Mod(eigen(transition)$values))))
+    }
     values <- sort(eigen(b)$values, decreasing = TRUE)
-    c(setNames(-solve(b, c(v(theta, "sy~1"), v(theta, "sx~1"))), c("equilibrium_y", "equilibrium_x")),
-      eigenvalue_1 = values[1], eigenvalue_2 = values[2])
+    c(equilibrium, eigenvalue_1 = values[1], eigenvalue_2 = values[2])
   }
   if (length(numbers(theta)) == 0) return(data.frame(value = numeric(), se = numeric()))
   first <- which(!duplicated(names(theta)))
@@ -98,7 +109,7 @@ compare <- function(what, code, data, options = character(), given = NULL, group
   rows <- strsplit(out[-(1:header)], " ")
   # What the estimates say about change, where neither covariates nor groups move it.
   derived <- grepl("^(equilibrium|eigenvalue)_", sapply(rows, `[`, 1))
-  if (is.null(given) && !any(grepl("change-coupling", options))) {
+  if (is.null(given)) {
     theirs <- settling(r)
     for (row in rows[derived]) {
       ours <- as.numeric(row[2:3])
