@@ -7,22 +7,29 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "data_file.h"
 #include "data_values.h"
 #include "fit.h"
 #include "fit_outcome.h"
 #include "json.h"
 #include "model_options.h"
 #include "request.h"
+#include "words.h"
 
 namespace {
 
 // The fit under way: its model, the data as they come in, and the reader that takes them.
 struct Fitting {
   ldsgen::Model model;
+  std::int64_t occasions = 0;
   std::unique_ptr<ldsgen::FitProblem> problem;
   std::unique_ptr<ldsgen::CaseReader> cases;
+  bool begun = false;               // the first block was checked
+  std::string refused;              // why the check refuses the file, as the console says it
+  std::vector<std::string> header;  // the names of the file's header line; empty if none
 } g_fitting;
 
 std::string g_result;
@@ -33,6 +40,21 @@ std::string shown(double v, const char* format) {
   char text[32];
   std::snprintf(text, sizeof text, format, v);
   return text;
+}
+
+// The values of the first line that holds any, split as the data's reader splits them: the
+// names of a header line, where the file has one.
+std::vector<std::string> first_values(std::string_view text) {
+  std::vector<std::string> values;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '\n';
+    if (c != ' ' && c != '\t' && c != ',' && c != '\r' && c != '\n') continue;
+    if (i > begin) values.emplace_back(ldsgen::unquoted(text.substr(begin, i - begin)));
+    begin = i + 1;
+    if (c == '\n' && !values.empty()) break;
+  }
+  return values;
 }
 
 }  // namespace
@@ -52,6 +74,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_begin(int model, const char* occasio
   g_fitting = {};
   if (problem.empty()) {
     g_fitting.model = v.chosen;
+    g_fitting.occasions = v.occasions.value;
     g_fitting.problem = std::make_unique<ldsgen::FitProblem>(v.chosen, v.occasions.value);
     ldsgen::FitProblem* p = g_fitting.problem.get();
     g_fitting.cases =
@@ -64,9 +87,33 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_begin(int model, const char* occasio
   return g_result.c_str();
 }
 
-/// The data file's next block of text.
-EMSCRIPTEN_KEEPALIVE void ldsgen_fit_text(const char* block) {
-  if (g_fitting.cases) g_fitting.cases->text(block);
+/// The data file's next block, `size` bytes as the file holds them (a NUL among them), `last`
+/// where the file ends with it. The first block is checked as the console checks the file for
+/// the fit: a file whose values would pour into cases wrongly is refused. Returns 0 once the
+/// file is refused, so that the rest need not be read.
+EMSCRIPTEN_KEEPALIVE int ldsgen_fit_text(const char* block, std::size_t size, int last) {
+  if (!g_fitting.cases || !g_fitting.refused.empty()) return 0;
+  const std::string_view text(block, size);
+  if (!g_fitting.begun) {
+    g_fitting.begun = true;
+    ldsgen::DataBeginning beginning;
+    beginning.status = ldsgen::DataBeginning::kRead;
+    beginning.text = std::string(text.substr(0, ldsgen::kDataBytes));
+    beginning.whole = last != 0 && size <= ldsgen::kDataBytes;
+    const ldsgen::DataSample sample =
+        ldsgen::check_data(beginning, g_fitting.model, g_fitting.occasions, ldsgen::DataUse::kFit);
+    if (sample.header) g_fitting.header = first_values(text);
+    std::string refused;
+    for (const std::string& why : sample.misread) refused += (refused.empty() ? "" : "; ") + why;
+    if (!refused.empty()) {
+      for (const std::string& advice :
+           ldsgen::column_options(sample, g_fitting.model, g_fitting.occasions))
+        refused += "; " + advice;
+      g_fitting.refused = refused;
+      return 0;
+    }
+  }
+  return g_fitting.cases->text(text) ? 1 : 0;
 }
 
 /// Fits the model to the data read. Returns JSON: why the file can't be read, or the outcome:
@@ -74,9 +121,28 @@ EMSCRIPTEN_KEEPALIVE void ldsgen_fit_text(const char* block) {
 /// meaning), the warnings, the tables and the figure.
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_end() {
   ldsgen::Json json;
-  const std::string problem = g_fitting.cases ? g_fitting.cases->end() : "no fit was begun";
-  json.key("problem").string(problem);
+  std::string problem = !g_fitting.cases             ? "no fit was begun"
+                        : !g_fitting.refused.empty() ? g_fitting.refused
+                                                     : g_fitting.cases->end();
+  json.key("problem").string(ldsgen::printable(problem));
   if (problem.empty()) {
+    // What was read: each of the model's columns and its place in the file, as the reader
+    // places it (by --columns, else by the header's names, else in the model's order).
+    const ldsgen::Model& m = g_fitting.model;
+    std::vector<std::string> read, at;
+    for (std::size_t k = 0; k < g_fitting.problem->columns.size(); ++k) {
+      const std::string& name = g_fitting.problem->columns[k];
+      const std::vector<std::string>& named = !m.columns.empty() ? m.columns : g_fitting.header;
+      std::size_t place = k;
+      if (!named.empty()) {
+        place = 0;
+        while (place < named.size() && !ldsgen::same_name(named[place], name)) ++place;
+      }
+      read.push_back(name);
+      at.push_back(std::to_string(place + 1));
+    }
+    json.key("read").strings(read);
+    json.key("at").strings(at);
     const ldsgen::FitOutcome o =
         ldsgen::fit_outcome(g_fitting.model, g_fitting.problem.get(), true);
     json.key("converged").number(o.converged);
@@ -94,7 +160,10 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_end() {
         rows.push_back(cell);
     }
     json.key("rows").strings(rows);
-    json.key("warnings").strings(o.warnings);
+    // The warnings as the console gives them.
+    std::vector<std::string> warnings;
+    for (const std::string& w : o.warnings) warnings.push_back(ldsgen::printable(w));
+    json.key("warnings").strings(warnings);
     json.key("estimates").string(o.estimates_csv);
     json.key("measuresCsv").string(o.measures_csv);
     json.key("svg").string(o.svg);
