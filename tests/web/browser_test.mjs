@@ -844,6 +844,12 @@ let fitSeconds = '', fitLoaded = '';
         `${columns}; ${ours.name}; ${ours.text.split('\n')[1]} against ` +
         `${theirs.estimates.split('\n')[1]} ${theirs.stderr}`);
 
+  // A number that can't be computed is an empty cell, never nan or inf.
+  const odd = await p.$$eval('#fit-measures td, #fit-estimates td',
+                             (cells) => cells.map((c) => c.textContent)
+                                 .filter((t) => /nan|inf/i.test(t)));
+  check('no cell of the fit shows nan or inf', odd.length === 0, odd.join(' '));
+
   // A change of the model after the fit: its results are marked out of date and not saved; the
   // answers back, they are current again.
   await options(p, true);

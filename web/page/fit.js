@@ -44,11 +44,10 @@ function fitFollowsAnswers() {
   if (!fitted) return;
   const current = sameModel(fitted.answers, answers()) && fitted.file === dataFile;
   $('fit-stale').hidden = current;
-  if (!fitting) {
-    $('fit-status').textContent = current ? fitted.said
-                                          : 'Out of date: the fit shown is of the model before ' +
-                                            'your change; fit again.';
-  }
+  // The status follows, unless it says something since (a fit under way, refused or stopped).
+  const stale = 'Out of date: the fit shown is of the model before your change; fit again.';
+  if ([fitted.said, stale].includes($('fit-status').textContent))
+    $('fit-status').textContent = current ? fitted.said : stale;
   $('fit-result').classList.toggle('stale', !current);
   for (const b of ['download-estimates', 'download-measures', 'download-fit-svg'])
     setDisabled($(b), !current || !fitted.converged);
