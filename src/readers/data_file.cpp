@@ -357,13 +357,15 @@ DataSample check_data(const DataBeginning& data, const Model& model, std::int64_
       !data.whole && text.size() == kDataBytes && text.find('\n') == std::string_view::npos;
   if (nul != std::string_view::npos || long_line) {
     DataSample sample;
-    sample.warnings.push_back(
-        "the data file does not look like a text data file (" +
-        (long_line
-             ? std::string("its first line is longer than a mebibyte")
-             : "line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
-                   " holds a NUL byte") +
-        "), so it was not checked");
+    sample.fit = use == DataUse::kFit;
+    (sample.fit ? sample.misread : sample.warnings)
+        .push_back("the data file does not look like a text data file (" +
+                   (long_line ? std::string("its first line is longer than a mebibyte")
+                              : "line " +
+                                    std::to_string(
+                                        std::count(text.begin(), text.begin() + nul, '\n') + 1) +
+                                    " holds a NUL byte") +
+                   "), so it was not checked");
     return sample;
   }
   Checker checker(model, occasions, use);
