@@ -23,13 +23,16 @@ namespace {
 
 // The fit under way: its model, the data as they come in, and the reader that takes them.
 struct Fitting {
+  ldsgen::Request request;  // the answers, judged again where a header names the columns
+  bool header_columns = false;
   ldsgen::Model model;
   std::int64_t occasions = 0;
   std::unique_ptr<ldsgen::FitProblem> problem;
   std::unique_ptr<ldsgen::CaseReader> cases;
-  bool begun = false;               // the first block was checked
-  std::string refused;              // why the check refuses the file, as the console says it
-  std::vector<std::string> header;  // the names of the file's header line; empty if none
+  bool begun = false;                 // the first block was checked
+  std::string refused;                // why the file is not fitted, as the console says it
+  std::vector<std::string> warnings;  // the check's, as the console gives them
+  std::vector<std::string> header;    // the names of the file's header line; empty if none
 } g_fitting;
 
 std::string g_result;
@@ -65,54 +68,87 @@ extern "C" {
 /// (empty when they can).
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_begin(int model, const char* occasions_field,
                                                   const char* model_options) {
+  g_fitting = {};
   ldsgen::Model variant;
   std::string problem = ldsgen::set_model_option_lines(&variant, model_options);
-  const ldsgen::Verdict v =
-      ldsgen::judge({std::nullopt, model == 1 ? "1" : "0", std::nullopt, occasions_field, variant},
-                    ldsgen::Given::kFields);
-  if (problem.empty()) problem = v.first();
-  g_fitting = {};
-  if (problem.empty()) {
-    g_fitting.model = v.chosen;
-    g_fitting.occasions = v.occasions.value;
-    g_fitting.problem = std::make_unique<ldsgen::FitProblem>(v.chosen, v.occasions.value);
-    ldsgen::FitProblem* p = g_fitting.problem.get();
-    g_fitting.cases =
-        std::make_unique<ldsgen::CaseReader>(g_fitting.model, v.occasions.value, p->columns,
-                                             [p](const std::vector<double>& row) { p->add(row); });
-  }
+  g_fitting.request = {std::nullopt, model == 1 ? "1" : "0", std::nullopt, occasions_field,
+                       variant};
+  // As the console: with a header and no columns named, the header names the columns that
+  // covariates, groups and an ID are found in; the answers are judged again with them.
+  g_fitting.header_columns =
+      variant.columns.empty() &&
+      (!variant.covariates.empty() || !variant.groups.empty() || !variant.id.empty());
+  if (problem.empty() && !g_fitting.header_columns)
+    problem = ldsgen::judge(g_fitting.request, ldsgen::Given::kFields).first();
+  if (!problem.empty()) g_fitting = {};
   ldsgen::Json json;
   json.key("problem").string(problem);
   g_result = json.done();
   return g_result.c_str();
 }
 
+namespace {
+
+// The file's first block, checked for the fit as the console checks the file; the reader made
+// for the model it then is. False, with the reason in g_fitting.refused, where it is refused.
+bool first_block(std::string_view text, bool last) {
+  Fitting& f = g_fitting;
+  ldsgen::DataBeginning beginning;
+  beginning.status = ldsgen::DataBeginning::kRead;
+  beginning.text = std::string(text.substr(0, ldsgen::kDataBytes));
+  beginning.whole = last && text.size() <= ldsgen::kDataBytes;
+  if (beginning.text.find_first_not_of(" \t\r\n,") == std::string::npos) {
+    f.refused = "the data file holds no values";
+    return false;
+  }
+  ldsgen::Verdict v = ldsgen::judge(f.request, ldsgen::Given::kFields);
+  if (f.header_columns) {
+    const ldsgen::DataSample sample =
+        ldsgen::check_data(beginning, v.chosen, v.occasions.value, ldsgen::DataUse::kFit);
+    if (sample.header) {
+      for (const ldsgen::ProposedColumn& c :
+           ldsgen::propose_columns(sample, v.chosen, v.occasions.value))
+        f.request.variant.columns.push_back(c.name);
+      v = ldsgen::judge(f.request, ldsgen::Given::kFields);
+    }
+  }
+  f.refused = v.first();
+  if (!f.refused.empty()) return false;
+  f.model = v.chosen;
+  f.occasions = v.occasions.value;
+  const ldsgen::DataSample sample =
+      ldsgen::check_data(beginning, f.model, f.occasions, ldsgen::DataUse::kFit);
+  if (sample.header) f.header = first_values(text);
+  f.warnings = sample.warnings;
+  if (!sample.misread.empty()) {
+    // The console's lines in its order: why, its warnings, its advice.
+    std::vector<std::string> why = sample.misread;
+    for (const std::string& warning : sample.warnings) why.push_back("warning: " + warning);
+    for (const std::string& advice : ldsgen::column_options(sample, f.model, f.occasions))
+      why.push_back(advice);
+    f.refused = "the file would be read wrongly";
+    for (std::size_t k = 0; k < why.size(); ++k) f.refused += (k == 0 ? ": " : "; ") + why[k];
+    return false;
+  }
+  f.problem = std::make_unique<ldsgen::FitProblem>(f.model, f.occasions);
+  ldsgen::FitProblem* p = f.problem.get();
+  f.cases = std::make_unique<ldsgen::CaseReader>(
+      f.model, f.occasions, p->columns, [p](const std::vector<double>& row) { p->add(row); });
+  return true;
+}
+
+}  // namespace
+
 /// The data file's next block, `size` bytes as the file holds them (a NUL among them), `last`
-/// where the file ends with it. The first block is checked as the console checks the file for
-/// the fit: a file whose values would pour into cases wrongly is refused. Returns 0 once the
-/// file is refused, so that the rest need not be read.
+/// where the file ends with it. Returns 0 once the file is refused, so that the rest need not
+/// be read.
 EMSCRIPTEN_KEEPALIVE int ldsgen_fit_text(const char* block, std::size_t size, int last) {
-  if (!g_fitting.cases || !g_fitting.refused.empty()) return 0;
   const std::string_view text(block, size);
   if (!g_fitting.begun) {
     g_fitting.begun = true;
-    ldsgen::DataBeginning beginning;
-    beginning.status = ldsgen::DataBeginning::kRead;
-    beginning.text = std::string(text.substr(0, ldsgen::kDataBytes));
-    beginning.whole = last != 0 && size <= ldsgen::kDataBytes;
-    const ldsgen::DataSample sample =
-        ldsgen::check_data(beginning, g_fitting.model, g_fitting.occasions, ldsgen::DataUse::kFit);
-    if (sample.header) g_fitting.header = first_values(text);
-    std::string refused;
-    for (const std::string& why : sample.misread) refused += (refused.empty() ? "" : "; ") + why;
-    if (!refused.empty()) {
-      for (const std::string& advice :
-           ldsgen::column_options(sample, g_fitting.model, g_fitting.occasions))
-        refused += "; " + advice;
-      g_fitting.refused = refused;
-      return 0;
-    }
+    if (!g_fitting.request.occasions || !first_block(text, last != 0)) return 0;
   }
+  if (!g_fitting.cases) return 0;
   return g_fitting.cases->text(text) ? 1 : 0;
 }
 
@@ -121,9 +157,9 @@ EMSCRIPTEN_KEEPALIVE int ldsgen_fit_text(const char* block, std::size_t size, in
 /// meaning), the warnings, the tables and the figure.
 EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_end() {
   ldsgen::Json json;
-  std::string problem = !g_fitting.cases             ? "no fit was begun"
-                        : !g_fitting.refused.empty() ? g_fitting.refused
-                                                     : g_fitting.cases->end();
+  std::string problem = !g_fitting.refused.empty() ? g_fitting.refused
+                        : !g_fitting.cases         ? "no fit was begun"
+                                                   : g_fitting.cases->end();
   json.key("problem").string(ldsgen::printable(problem));
   if (problem.empty()) {
     // What was read: each of the model's columns and its place in the file, as the reader
@@ -162,6 +198,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit_end() {
     json.key("rows").strings(rows);
     // The warnings as the console gives them.
     std::vector<std::string> warnings;
+    for (const std::string& w : g_fitting.warnings) warnings.push_back(ldsgen::printable(w));
     for (const std::string& w : o.warnings) warnings.push_back(ldsgen::printable(w));
     json.key("warnings").strings(warnings);
     json.key("estimates").string(o.estimates_csv);

@@ -804,6 +804,15 @@ let fitSeconds = '', fitLoaded = '';
   };
   const options = (p, open) =>
     p.evaluate((o) => { document.getElementById('model-options').open = o; }, open);
+  // The console's refusal of a file, as the page says it: its lines, the last first.
+  const refusal = (stderr, name) => {
+    const lines = stderr.trim().split('\n').map((l) => l.replace(`ldsgen: warning: ${name}: `,
+                                                                 'warning: ')
+                                                      .replace(`ldsgen: ${name}: `, ''));
+    const last = lines.pop();
+    if (last !== 'not fitted: the file would be read wrongly') return `Not fitted: ${last}.`;
+    return `Not fitted: the file would be read wrongly: ${lines.join('; ')}.`;
+  };
   const pick = async (p, file) => {
     await p.getByLabel('Data file to check').setInputFiles([]);
     await p.getByLabel('Data file to check').setInputFiles(file);
@@ -823,12 +832,14 @@ let fitSeconds = '', fitLoaded = '';
   const refusedUse = await p.textContent('#status');
   const columnsGuessed = await p.inputValue('#columns');
   const guessed = await fitStatus(p);
+  const guessedConsole = refusal(consoleFit('data.dat', []).stderr, 'data.dat');
   check('no header and more columns than the model: no column is taken by its place, and the ' +
         'fit of a guess is refused with the check\'s words',
         roles.every((r) => r === 'unused') && columnsGuessed === '' &&
         refusedUse.includes('choose the column of y1, y2, y3') &&
-        guessed.startsWith('Not fitted: ') && guessed.includes('the model names 3'),
-        `${roles.join(' ')}; "${columnsGuessed}"; ${refusedUse}; ${guessed}`);
+        guessed === guessedConsole && guessed.includes('the model names 3'),
+        `${roles.join(' ')}; "${columnsGuessed}"; ${refusedUse}; ${guessed} against ` +
+        guessedConsole);
   // The user names the model's columns: Fit says which it fits, and fits them as the console.
   for (const [k, role] of [[1, 'id'], [4, 'y1'], [5, 'y2'], [6, 'y3']])
     await p.getByLabel(`Role of column ${k}`).selectOption(role);
@@ -901,17 +912,28 @@ let fitSeconds = '', fitLoaded = '';
   await p.fill('#missing', '.');
   await options(p, false);
 
-  // A NUL in the file is a value the console refuses; the page reads it as the console does.
-  const nul = path.join(dir, 'nul.dat');
-  const many = people(19999).map((row) => row.slice(3).join(' '));
-  many[12345] = many[12345].replace(' ', '\0 ');
-  fs.writeFileSync(nul, many.join('\n') + '\n');
-  await pick(p, nul);
-  const nulSaid = await fitStatus(p);
-  const nulConsole = consoleFit('nul.dat', []).stderr.trim().replace(/^ldsgen: nul\.dat: /, '');
-  check('a NUL in the data file is read as the console reads it, and refused in its words',
-        nulSaid === `Not fitted: ${nulConsole}.` && nulConsole.includes('\\x00'),
-        `${nulSaid} against ${nulConsole}`);
+  // A NUL in the file is a value the console refuses, beyond the first mebibyte too, which the
+  // check reads; the page reads the file as the console does, and refuses it in its words.
+  for (const [count, at] of [[19999, 12345], [60000, 55000]]) {
+    const nul = path.join(dir, 'nul.dat');
+    const many = people(count).map((row) => row.slice(3).join(' '));
+    many[at] = many[at].replace(' ', '\0 ');
+    fs.writeFileSync(nul, many.join('\n') + '\n');
+    await pick(p, nul);
+    const nulSaid = await fitStatus(p);
+    const nulConsole = refusal(consoleFit('nul.dat', []).stderr, 'nul.dat');
+    check(`a NUL on line ${at + 1} of ${count} is refused as the console refuses it`,
+          nulSaid === nulConsole && nulSaid.includes(`line ${at + 1}`),
+          `${nulSaid} against ${nulConsole}`);
+  }
+  // An empty file is no data, as the console says.
+  const empty = path.join(dir, 'empty.dat');
+  fs.writeFileSync(empty, '');
+  await pick(p, empty);
+  const emptySaid = await fitStatus(p);
+  const emptyConsole = refusal(consoleFit('empty.dat', []).stderr, 'empty.dat');
+  check('an empty data file is not fitted, in the console\'s words', emptySaid === emptyConsole,
+        `${emptySaid} against ${emptyConsole}`);
   await p.close();
   fs.rmSync(dir, { recursive: true, force: true });
 }
