@@ -833,6 +833,11 @@ let fitSeconds = '', fitLoaded = '';
   const columnsGuessed = await p.inputValue('#columns');
   const guessed = await fitStatus(p);
   const guessedConsole = refusal(consoleFit('data.dat', []).stderr, 'data.dat');
+  await p.setViewportSize({ width: 1280, height: 900 });
+  await p.screenshot({ path: path.join(out, 'fit-unnamed.png'), fullPage: true });
+  await p.setViewportSize({ width: 390, height: 844 });
+  await p.locator('#data-check').screenshot({ path: path.join(out, 'fit-unnamed-phone.png') });
+  await p.setViewportSize({ width: 1280, height: 900 });
   check('no header and more columns than the model: no column is taken by its place, and the ' +
         'fit of a guess is refused with the check\'s words',
         roles.every((r) => r === 'unused') && columnsGuessed === '' &&
@@ -908,8 +913,21 @@ let fitSeconds = '', fitLoaded = '';
         sameCsv(rOurs.text, rTheirs.estimates),
         `${rOurs.text.split('\n')[1]} against ${rTheirs.estimates.split('\n')[1]} ` +
         rTheirs.stderr);
+  // An ID given without columns: the header names the columns it is found in, as the console
+  // finds it.
+  await options(p, true);
+  await p.fill('#id-column', 'id');
+  await options(p, false);
+  const withId = await fitStatus(p);
+  const idOurs = withId.startsWith('Fitted') ? await savedEstimates(p) : { text: '' };
+  const idTheirs = consoleFit('r.csv', ['--missing=NA', '--id=id']);
+  check(`an ID without columns is found by the header's names, as the console finds it ` +
+        `(${withId})`,
+        /^Fitted y1 y2 y3 from columns 5, 6, 7 of r\.csv to 400 cases/.test(withId) &&
+        sameCsv(idOurs.text, idTheirs.estimates), idTheirs.stderr);
   await options(p, true);
   await p.fill('#missing', '.');
+  await p.fill('#id-column', '');
   await options(p, false);
 
   // A NUL in the file is a value the console refuses, beyond the first mebibyte too, which the
