@@ -377,15 +377,12 @@ for line in '1,114 2.5 3' '11,48 2 3'; do
   status=$?
   expect 1 "a comma in a number, 1,114 or 11,48, separates two values"
 done
-# A header names the columns; R's write.csv is read as it is, with the option the check gives.
+# A header names the columns; R's write.csv is read as it is.
 with "--fit of R's write.csv" '' --fit -m uni -d r.csv -n 3
 awk 'BEGIN { print "\"\",\"y1\",\"age\",\"y3\",\"Y2\""; s = 3
   for (i = 1; i <= 60; i++) { s = (s * 1103515245 + 12345) % 2147483648; l = 10 + s % 7
     printf "\"%d\",%d,%d,%s,%d\n", i, l, 20 + i, (i % 9 == 0 ? "NA" : l + 2 + i % 3), l + 1 + i % 2 } }' >r.csv
-"${program[@]}" --fit -m uni -d r.csv -n 3 >stdout 2>stderr
-status=$?
-expect 1 "r.csv: to read NA as missing, give --missing=NA"
-"${program[@]}" --fit -m uni -d r.csv -n 3 --missing=NA --covariates=age >stdout 2>stderr
+"${program[@]}" --fit -m uni -d r.csv -n 3 --covariates=age >stdout 2>stderr
 status=$?
 grep -q "^cases 60" stdout && grep -q "^y0_on_age " stdout ||
   fail "not the fit of r.csv: $(head -c 300 stdout) $(cat stderr)"
@@ -396,6 +393,11 @@ status=$?
 expect 1 "dep.dat: its header line names no column y1"
 grep -q "dep.dat: to read its columns as its header names them, give --y-name=dep" stderr ||
   fail "no advice: $(cat stderr)"
+with "NA without a header" '' --fit -m uni -d na.dat -n 3
+printf '1 2 3\n4 NA 6\n5 6 8\n' >na.dat
+"${program[@]}" --fit -m uni -d na.dat -n 3 >stdout 2>stderr
+status=$?
+expect 1 "na.dat: to read NA as missing, give --missing=NA"
 with "--missing=NA for a script" '' -m uni -d d.dat -n 3 --missing=NA s.inp
 expect 2 "the missing-value code NA is read by --fit alone: Mplus takes no such code"
 # Reading stops at the first value refused, and a long value is cut in the message.
@@ -658,6 +660,21 @@ timeout 60 "${program[@]}" -m 0 -d d.dat -n 3 --svg notes.txt s.inp >stdout 2>st
 status=$?
 expect 2 "cannot write diagram file 'notes.txt': it is not a diagram ldsgen drew"
 only_files notes.txt
+
+if [ "$eol" = lf ]; then
+  # A character past U+FFFF as R's \U{...}: R's \u{...} takes 4 digits at most.
+  run "the R script names a data file with a character past U+FFFF" ''
+  LANG=C.UTF-8 timeout 60 "${program[@]}" -m 0 -d $'clef \xf0\x9d\x84\x9e.dat' -n 3 \
+    --lavaan=m.R -q s.inp </dev/null >stdout 2>stderr
+  status=$?
+  expect 0 ""
+  grep -q '^data_file <- "clef \\U{1d11e}.dat"' m.R || fail "$(grep -a data_file m.R)"
+  if command -v Rscript >/dev/null; then
+    parsed=$(Rscript -e 'l <- grep("^data_file", readLines("m.R"), value = TRUE)' \
+      -e 'cat(utf8ToInt(eval(parse(text = sub("^data_file <- ", "", l)))))' 2>&1)
+    [ "$parsed" = "99 108 101 102 32 119070 46 100 97 116" ] || fail "R reads '$parsed'"
+  fi
+fi
 
 if [ "$eol" = crlf ]; then
   # Windows: names are Unicode whatever the code page, the DATA statement carries the data name

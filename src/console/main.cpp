@@ -376,8 +376,14 @@ int main(int argc, char** argv) {
   int status = ldsgen::run_dialogue(in, std::cout, std::cerr, setup);
   if (status == 0 && line.svg) status = store_svg(*line.svg, diagram.svg(!line.no_legend));
   if (status == 0 && line.lavaan) {
+    // The R script reads a header line as the columns' names, as the fit does; R opens the
+    // data file from where it runs.
+    const ldsgen::DataBeginning data =
+        ldsgen::read_data_beginning(ldsgen::data_path("", taken.data_file));
+    const bool header =
+        ldsgen::check_data(data, taken.model, taken.occasions, ldsgen::DataUse::kFit).header;
     status = store(kLavaan, *line.lavaan, [&](ldsgen::ScriptWriter& w) {
-      ldsgen::write_lavaan_script(w, taken.model, taken.data_file, taken.occasions);
+      ldsgen::write_lavaan_script(w, taken.model, taken.data_file, taken.occasions, header);
     });
   }
   return status;

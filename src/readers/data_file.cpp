@@ -170,7 +170,7 @@ void Checker::line(std::size_t at, std::string_view text) {
       if (read_number(v, &x)) columns_[k].push_back(x);
     } else if (sample_.fit) {
       // The fit says where a value is no number as it reads it; R's NA has its option.
-      na_ = na_ || v == "NA";
+      na_ = na_ || (v == "NA" && !sample_.header);
     } else if (odd_.count++ == 0) {
       odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + shortened(v) + "'"};
     }

@@ -227,9 +227,10 @@ TEST(DataFile, TheFitRefusesAFileItWouldReadWrongly) {
     std::vector<std::string> misread, advice;
   } cases[] = {
       {"a header naming the columns", Model(), "id,y3,y1,y2\n1,2,3,4\n", {}, {}},
-      {"R's write.csv",
+      {"R's write.csv", Model(), "\"\",\"y1\",\"y2\",\"y3\"\n\"1\",1,NA,3\n\"2\",4,5,6\n", {}, {}},
+      {"NA without a header",
        Model(),
-       "\"\",\"y1\",\"y2\",\"y3\"\n\"1\",1,NA,3\n\"2\",4,5,6\n",
+       "1 2 3\n4 NA 6\n",
        {},
        {"to read NA as missing, give --missing=NA"}},
       {"R's write.csv, NA given",

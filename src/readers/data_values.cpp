@@ -109,7 +109,9 @@ void CaseReader::value(std::string_view word) {
   // A column the model does not use, where a header names the columns, is not read.
   if (!header_ || used_[filled_]) {
     const bool number = read_number(word, &v);
-    if (word == model_.missing || (numeric_code_ && number && v == code_)) {
+    // Under a header, NA is missing too, as R writes it.
+    if (word == model_.missing || (numeric_code_ && number && v == code_) ||
+        (header_ && word == "NA")) {
       v = NAN;
     } else if (!number) {
       error_ = "line " + std::to_string(line_) + " of the data file holds '" + cut_value(word) +

@@ -29,7 +29,8 @@ std::string_view unquoted(std::string_view value);
 /// missing) to `each`, so that a file of any size costs the memory of one case. A header line
 /// (is_header()) is passed over: the columns are placed by --columns where the model names
 /// them, else by the header's names; a column the model does not use then need not hold numbers
-/// (row names, words), and quotes around a value are not part of it.
+/// (row names, words), quotes around a value are not part of it, and NA is missing as R writes
+/// it, whatever the code.
 class CaseReader {
  public:
   CaseReader(const Model& model, std::int64_t occasions, const std::vector<std::string>& names,

@@ -42,6 +42,10 @@ TEST(DataValues, PoursTheValuesIntoCases) {
        "a b c\n3 2 1\n",
        {{1, 2, 3}}},
       {"a header alone", Model(), "y1 y2 y3", {}},
+      {"NA under a header, whatever the code",
+       with_options({{"missing", "-9"}}),
+       "y1 y2 y3\nNA -9 3\n",
+       {{NAN, NAN, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
