@@ -321,7 +321,7 @@ head -2 e.csv | tr '\n' ' ' | grep -q '^lhs,op,rhs,group,label,estimate,se,z,p y
 rmsea.ci.lower rmsea.ci.upper cfi tli srmr " ] || fail "not the measures: $(cat m.csv)"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --estimates=notes.csv >stdout 2>stderr
 status=$?
-expect 1 "cannot write table of estimates 'notes.csv': it is not a table of estimates ldsgen wrote"
+expect 2 "cannot write table of estimates 'notes.csv': it is not a table of estimates ldsgen wrote"
 [ "$(cat notes.csv)" = "my notes" ] || fail "notes.csv was replaced"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --svg=fit.svg >stdout 2>stderr
 status=$?
@@ -330,7 +330,7 @@ grep -q '<title>Expected change of y over 5 occasions' fit.svg &&
   grep -q 'has its equilibrium at ' fit.svg || fail "fit.svg is not the fit's dynamics"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --measures=notes.csv >stdout 2>stderr
 status=$?
-expect 1 "cannot write table of fit measures 'notes.csv': it is not a table of fit measures"
+expect 2 "cannot write table of fit measures 'notes.csv': it is not a table of fit measures"
 with "--fit of data that never vary" '' --fit -m uni -d same.dat -n 5
 for i in 1 2 3 4 5 6 7 8; do echo "1 1 1 1 1"; done >same.dat
 "${program[@]}" --fit -m uni -d same.dat -n 5 >stdout 2>stderr
@@ -356,6 +356,67 @@ printf '1 2 3\n4 NA 6\n' >word.dat
 "${program[@]}" --fit -m uni -d word.dat -n 3 >stdout 2>stderr
 status=$?
 expect 1 "word.dat: line 2 of the data file holds 'NA', which is no number"
+# Files that hold no data are no fit: a folder can't be read, an empty file holds no values.
+with "--fit of a folder" '' --fit -m uni -d . -n 3
+expect 1 "cannot read '.': "
+with "--fit of an empty file" '' --fit -m uni -d /dev/null -n 3
+expect 1 "/dev/null: the data file holds no values"
+# A file the fit would read wrongly is refused with the check's words: 13 values a line for a
+# model of 10 variables, a comma in a number, a comma for a decimal point.
+with "--fit of a file with more columns than the model" '' --fit -m bi -d wide.dat -n 5
+for i in $(seq 40); do echo "1 2 3 4 5 6 7 8 9 10 11 12 13"; done >wide.dat
+"${program[@]}" --fit -m bi -d wide.dat -n 5 >stdout 2>stderr
+status=$?
+expect 1 "wide.dat: every line of data read (40 lines) has 13 values, but the model names 10"
+grep -q "not fitted: the file would be read wrongly" stderr && [ ! -s stdout ] ||
+  fail "fitted all the same: $(cat stderr)"
+for line in '1,114 2.5 3' '11,48 2 3'; do
+  with "--fit of '$line'" '' --fit -m uni -d commas.dat -n 3
+  { echo "$line"; echo "1 2 3"; echo "2 3 4"; } >commas.dat
+  "${program[@]}" --fit -m uni -d commas.dat -n 3 >stdout 2>stderr
+  status=$?
+  expect 1 "a comma in a number, 1,114 or 11,48, separates two values"
+done
+# A header names the columns; R's write.csv is read as it is.
+with "--fit of R's write.csv" '' --fit -m uni -d r.csv -n 3
+awk 'BEGIN { print "\"\",\"y1\",\"age\",\"y3\",\"Y2\""; s = 3
+  for (i = 1; i <= 60; i++) { s = (s * 1103515245 + 12345) % 2147483648; l = 10 + s % 7
+    printf "\"%d\",%d,%d,%s,%d\n", i, l, 20 + i, (i % 9 == 0 ? "NA" : l + 2 + i % 3), l + 1 + i % 2 } }' >r.csv
+"${program[@]}" --fit -m uni -d r.csv -n 3 --covariates=age >stdout 2>stderr
+status=$?
+grep -q "^cases 60" stdout && grep -q "^y0_on_age " stdout ||
+  fail "not the fit of r.csv: $(head -c 300 stdout) $(cat stderr)"
+with "a header lacking the model's names" '' --fit -m uni -d dep.dat -n 3
+printf 'id dep1 dep2 dep3\n1 2 3 4\n2 3 4 6\n' >dep.dat
+"${program[@]}" --fit -m uni -d dep.dat -n 3 >stdout 2>stderr
+status=$?
+expect 1 "dep.dat: its header line names no column y1"
+grep -q "dep.dat: to read its columns as its header names them, give --y-name=dep" stderr ||
+  fail "no advice: $(cat stderr)"
+with "NA without a header" '' --fit -m uni -d na.dat -n 3
+printf '1 2 3\n4 NA 6\n5 6 8\n' >na.dat
+"${program[@]}" --fit -m uni -d na.dat -n 3 >stdout 2>stderr
+status=$?
+expect 1 "na.dat: to read NA as missing, give --missing=NA"
+with "--missing=NA for a script" '' -m uni -d d.dat -n 3 --missing=NA s.inp
+expect 2 "the missing-value code NA is read by --fit alone: Mplus takes no such code"
+# Reading stops at the first value refused, and a long value is cut in the message.
+with "--fit of /dev/urandom" '' --fit -m uni -d /dev/urandom -n 3
+expect 1 "/dev/urandom: "
+with "--fit of a value of 10 MB" '' --fit -m uni -d long.dat -n 3
+{ echo "1 2 3"; head -c 10000000 /dev/zero | tr '\0' 7; echo; } >long.dat
+"${program[@]}" --fit -m uni -d long.dat -n 3 >stdout 2>stderr
+status=$?
+expect 1 "line 2 of the data file holds '7777777777777777777777777777777777777777...'"
+[ "$(wc -c <stderr)" -lt 300 ] || fail "a message of $(wc -c <stderr) bytes"
+# The files the fit writes are refused before it: status 2, nothing written.
+with "--fit into a folder that is not there" '' --fit -m uni -d fit.dat -n 5 --estimates=no/e.csv
+expect 2 "cannot write table of estimates 'no/e.csv': "
+for options in "--estimates=x.csv --measures=x.csv" "--svg=x.csv --measures=./x.csv"; do
+  with "--fit with two files at one place ($options)" '' --fit -m uni -d fit.dat -n 5 $options
+  expect 2 "two of the files the fit writes would be one file"
+  only_files
+done
 # Groups and a covariate: cases without the covariate's value or of another group left out,
 # and said; each group's own values named by the group; every group drawn.
 with "--fit with groups and a covariate" '' --fit -m uni -d groups.dat -n 5
@@ -589,6 +650,14 @@ if [ -n "${LDSGEN_FAILING_READ:-}" ]; then
   status=$?
   expect 2 "cannot write diagram file 'x.svg': Input/output error"
   only_files x.svg
+  # A read that fails mid-file is an error, not the file's end.
+  fresh "--fit of a file whose reads fail midway"
+  awk 'BEGIN { for (i = 0; i < 100000; i++) print i % 7, i % 5 + 1, i % 3 + 2 }' >big.dat
+  LD_PRELOAD=$LDSGEN_FAILING_READ LDSGEN_FAIL_READ=/big.dat LDSGEN_FAIL_READ_AFTER=3 \
+    "${program[@]}" --fit -m uni -d big.dat -n 3 </dev/null >stdout 2>stderr
+  status=$?
+  expect 1 "cannot read 'big.dat': Input/output error"
+  [ ! -s stdout ] || fail "a fit was reported: $(head -3 stdout)"
   # The earlier script read well when it was named, and fails when it is to be replaced.
   fresh "an earlier script that can't be read when it is to be replaced is left as it is"
   old_script >s.inp
@@ -693,6 +762,21 @@ timeout 60 "${program[@]}" -m 0 -d d.dat -n 3 --svg notes.txt s.inp >stdout 2>st
 status=$?
 expect 2 "cannot write diagram file 'notes.txt': it is not a diagram ldsgen drew"
 only_files notes.txt
+
+if [ "$eol" = lf ]; then
+  # A character past U+FFFF as R's \U{...}: R's \u{...} takes 4 digits at most.
+  run "the R script names a data file with a character past U+FFFF" ''
+  LANG=C.UTF-8 timeout 60 "${program[@]}" -m 0 -d $'clef \xf0\x9d\x84\x9e.dat' -n 3 \
+    --lavaan=m.R -q s.inp </dev/null >stdout 2>stderr
+  status=$?
+  expect 0 ""
+  grep -q '^data_file <- "clef \\U{1d11e}.dat"' m.R || fail "$(grep -a data_file m.R)"
+  if command -v Rscript >/dev/null; then
+    parsed=$(Rscript -e 'l <- grep("^data_file", readLines("m.R"), value = TRUE)' \
+      -e 'cat(utf8ToInt(eval(parse(text = sub("^data_file <- ", "", l)))))' 2>&1)
+    [ "$parsed" = "99 108 101 102 32 119070 46 100 97 116" ] || fail "R reads '$parsed'"
+  fi
+fi
 
 if [ "$eol" = crlf ]; then
   # Windows: names are Unicode whatever the code page, the DATA statement carries the data name

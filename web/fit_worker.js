@@ -5,7 +5,17 @@
 
 const core = wasmBinary().then((binary) => createLdsgenFit({ wasmBinary: binary })).then((m) => ({
   begin: m.cwrap('ldsgen_fit_begin', 'string', ['number', 'string', 'string']),
-  text: m.cwrap('ldsgen_fit_text', null, ['string']),
+  // Each block goes in as the file's bytes with their count, as the console reads them: a NUL
+  // or a byte that is no UTF-8 is read as it stands, not taken for the end of the block.
+  text: (bytes, last) => {
+    const at = m._malloc(Math.max(1, bytes.length));
+    try {
+      m.HEAPU8.set(bytes, at);
+      return m._ldsgen_fit_text(at, bytes.length, last ? 1 : 0) !== 0;
+    } finally {
+      m._free(at);
+    }
+  },
   end: m.cwrap('ldsgen_fit_end', 'string', []),
 }));
 
@@ -15,12 +25,14 @@ onmessage = async (event) => {
     const c = await core;
     const begun = JSON.parse(c.begin(answers.model, answers.occasions, answers.options));
     if (begun.problem) return postMessage({ type: 'done', fit: begun });
-    const decoder = new TextDecoder();
-    for (let at = 0; at < file.size; at += 1 << 20) {
-      c.text(decoder.decode(await file.slice(at, at + (1 << 20)).arrayBuffer(), { stream: true }));
-      postMessage({ type: 'progress', bytes: Math.min(file.size, at + (1 << 20)) });
-    }
-    c.text(decoder.decode());
+    const block = 1 << 20;
+    let at = 0;
+    do {
+      const bytes = new Uint8Array(await file.slice(at, at + block).arrayBuffer());
+      at += block;
+      postMessage({ type: 'progress', bytes: Math.min(file.size, at) });
+      if (!c.text(bytes, at >= file.size)) break;  // refused: the rest need not be read
+    } while (at < file.size);
     postMessage({ type: 'fitting' });
     postMessage({ type: 'done', fit: JSON.parse(c.end()) });
   } catch (e) {

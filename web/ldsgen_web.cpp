@@ -209,8 +209,24 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_inspect(const char* text, int whole) {
   json.key("missing").string(sample.missing_code);
   json.key("warnings").strings(sample.warnings);
   std::vector<std::string> names, roles;
+  // Without a header, a file of more columns than the model says nothing of which are the
+  // model's: roles by position would be a guess, fitted and written as if named. The user
+  // chooses them.
+  const bool guessed =
+      !sample.header &&
+      sample.columns > static_cast<std::size_t>(ldsgen::observed_count(g_answers.model, occasions));
+  std::size_t k = 0;
   for (const ldsgen::ProposedColumn& c :
        ldsgen::propose_columns(sample, g_answers.model, occasions)) {
+    ++k;
+    if (guessed) {
+      std::string name = "v" + std::to_string(k);
+      if (!ldsgen::observed_match(g_answers.model, name, occasions).empty())
+        name = "col" + std::to_string(k);
+      names.push_back(name);
+      roles.push_back("unused");
+      continue;
+    }
     names.push_back(c.name);
     roles.push_back(c.role == ldsgen::ProposedColumn::kId         ? "id"
                     : c.role == ldsgen::ProposedColumn::kObserved ? "observed"

@@ -188,9 +188,10 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     return std::any_of(line.model_options.begin(), line.model_options.end(),
                        [&](const auto& g) { return g.first == name; });
   };
-  if (line.error.empty() && given("id") && !given("columns"))
+  // The fit finds the columns a header names; a script's data have none.
+  if (line.error.empty() && given("id") && !given("columns") && !line.fit)
     line.error = "--id names one of the data file's columns: give them all with --columns";
-  if (line.error.empty() && given("covariates") && !given("columns"))
+  if (line.error.empty() && given("covariates") && !given("columns") && !line.fit)
     line.error = "--covariates names columns of the data file: give them all with --columns";
   if (line.error.empty()) line.error = set_model_options(&line.variant, line.model_options);
   return line;

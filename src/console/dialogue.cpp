@@ -22,8 +22,8 @@ namespace ldsgen {
 
 namespace {
 
-// Each message is one line, flushed so that it shows before the program waits for an answer.
-void say(std::ostream& out, const char* line) {
+// Each question is one line, flushed so that it shows before the program waits for an answer.
+void show(std::ostream& out, const char* line) {
   out << line << '\n' << std::flush;
 }
 
@@ -73,19 +73,19 @@ class Dialogue {
   // found before the user answers more.
   bool ask(const char* question) {
     if (writer_ && !writer_->flush()) return false;
-    say(out_, question);
+    show(out_, question);
     return true;
   }
-  void refuse(const std::string& problem) { err_ << "ldsgen: " << problem << '\n'; }
+  void refuse(const std::string& problem) { say(err_, "ldsgen: " + problem); }
   void warn(const std::vector<std::string>& warnings) {
-    for (const std::string& warning : warnings) err_ << "ldsgen: warning: " << warning << '\n';
+    for (const std::string& warning : warnings) say(err_, "ldsgen: warning: " + warning);
   }
   int input_ended(const char* answer) {
-    err_ << "ldsgen: input ended before the " << answer << " was given\n";
+    say(err_, std::string("ldsgen: input ended before the ") + answer + " was given");
     return 1;
   }
   int write_failed(const std::string& why) {
-    err_ << "ldsgen: cannot write script file '" << printable(script_name_) << "': " << why << '\n';
+    say(err_, "ldsgen: cannot write script file '" + printable(script_name_) + "': " + why);
     return 1;
   }
   // Asks until a file name is taken. False at end of input.
@@ -109,7 +109,7 @@ class Dialogue {
 bool Dialogue::ask_file_name(const char* question, FileRole role, std::string* name) {
   RawAnswer answer;
   for (;;) {
-    say(out_, question);
+    show(out_, question);
     if (!read_answer(in_, &answer)) return false;
     FileName checked = check_file_name(answer, role);
     std::string line;
@@ -141,7 +141,8 @@ std::string Dialogue::count_problem(const Model& model, const std::string& data_
 }
 
 int Dialogue::usage_error(const std::string& problem) {
-  err_ << "ldsgen: " << problem << '\n' << kTryHelp << '\n';
+  say(err_, "ldsgen: " + problem);
+  say(err_, kTryHelp);
   return 2;
 }
 
@@ -199,8 +200,8 @@ int Dialogue::run(const DialogueSetup& setup) {
       ReadInteger read = read_integer(in_, &code);
       if (read == ReadInteger::kEndOfInput) return input_ended("model code");
       if (read == ReadInteger::kNumber && (code == 0 || code == 1)) break;
-      say(out_, "Wrong code for model, only 0 (univariate) and 1 (bivaraite) can be accepted!");
-      say(out_, "Input model code again...");
+      show(out_, "Wrong code for model, only 0 (univariate) and 1 (bivaraite) can be accepted!");
+      show(out_, "Input model code again...");
     }
     kind = static_cast<ModelKind>(code);
     if (const std::string problem = model_problem(model); !problem.empty())
@@ -244,9 +245,9 @@ int Dialogue::run(const DialogueSetup& setup) {
     const std::string path = data_path(script_name_, data_given);
     const DataSample sample = check_data(setup.read_data(path), model, occasions);
     for (const std::string& warning : sample.warnings)
-      err_ << "ldsgen: warning: " << printable(path) << ": " << printable(warning) << '\n';
+      say(err_, "ldsgen: warning: " + printable(path) + ": " + printable(warning));
     for (const std::string& advice : column_options(sample, model, occasions))
-      err_ << "ldsgen: " << printable(path) << ": " << printable(advice) << '\n';
+      say(err_, "ldsgen: " + printable(path) + ": " + printable(advice));
   }
 
   write_model_sections(w, model, occasions);
@@ -255,14 +256,21 @@ int Dialogue::run(const DialogueSetup& setup) {
   if (!script_->commit(&why)) return write_failed(why);
   if (setup.taken) *setup.taken = {model, data_given, occasions};
   if (!setup.quiet) {
-    err_ << "ldsgen: wrote " << printable(script_name_) << ": "
-         << (kind == ModelKind::Univariate ? "univariate" : "bivariate") << " model, " << occasions
-         << " occasions, " << script_size(model, data_file, occasions).lines << " lines\n";
+    say(err_, "ldsgen: wrote " + printable(script_name_) + ": " +
+                  (kind == ModelKind::Univariate ? "univariate" : "bivariate") + " model, " +
+                  std::to_string(occasions) + " occasions, " +
+                  std::to_string(script_size(model, data_file, occasions).lines) + " lines");
   }
   return 0;
 }
 
 }  // namespace
+
+void say(std::ostream& err, std::string line) {
+  line += '\n';
+  err.write(line.data(), static_cast<std::streamsize>(line.size()));
+  err.flush();
+}
 
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err,
                  const DialogueSetup& setup) {

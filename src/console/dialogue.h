@@ -78,6 +78,10 @@ struct DialogueSetup {
   std::function<std::string(const std::string& name)> reserved;
 };
 
+/// Writes a message line to `err` (standard error) in one write, its line end added, so that
+/// the lines of programs run side by side never interleave.
+void say(std::ostream& err, std::string line);
+
 /// Asks the questions on `out`, reads the answers from `in`, writes the script to the file that
 /// `setup.create` opens and reports refusals, warnings and failures on `err`. A typed answer that
 /// is refused is asked again. Returns the exit status: 0 once the script is complete and stored,

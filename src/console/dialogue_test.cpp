@@ -40,6 +40,45 @@ TEST(Dialogue, ConsoleOfARunWithOneWrongCode) {
   EXPECT_EQ(r.script_name, "out.inp");
 }
 
+// Standard error is unbuffered: each piece handed to it is a write of its own.
+class Writes : public std::streambuf {
+ public:
+  std::vector<std::string> writes;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    writes.emplace_back(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) writes.emplace_back(1, traits_type::to_char_type(c));
+    return c;
+  }
+};
+
+// Each message line is one write, so that the lines of runs side by side never interleave.
+TEST(Dialogue, EachMessageLineIsOneWrite) {
+  for (const char* input : {"out.inp\n1\nd.dat\n1\n3\n", "out.inp\n1\nd.dat\n"}) {
+    Writes err;
+    std::ostream errors(&err);
+    std::istringstream in(input);
+    std::ostringstream out;
+    DialogueSetup setup;
+    setup.create = [](const std::string&) {
+      OpenedScript opened;
+      opened.status = OpenedScript::kFailed;
+      opened.why = "no room";
+      return opened;
+    };
+    run_dialogue(in, out, errors, setup);
+    ASSERT_FALSE(err.writes.empty());
+    for (const std::string& w : err.writes) {
+      EXPECT_EQ(w.rfind("ldsgen: ", 0), 0u) << w;
+      EXPECT_EQ(w.find('\n'), w.size() - 1) << w;
+    }
+  }
+}
+
 TEST(Dialogue, AnswersOnOneLineGiveTheSameRun) {
   Outcome apart = run("out.inp\n1\ndata.dat\n3\n");
   Outcome together = run("out.inp 1 data.dat 3");

@@ -1,5 +1,6 @@
 // ldsgen: asks for the answers not given on the command line and writes an Mplus script for a
 // latent difference score model; or draws the path diagram of an existing script.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "answers.h"
 #include "command_line.h"
 #include "console.h"
+#include "data_file.h"
 #include "data_values.h"
 #include "dialogue.h"
 #include "dynamics_figure.h"
@@ -25,23 +27,38 @@ namespace {
 
 using ldsgen::printable;
 
+// Every message line goes to standard error in one write.
+void say(const std::string& line) {
+  ldsgen::say(std::cerr, line);
+}
+
+// A refusal of the command line: status 2, with the hint.
+int usage_error(const std::string& problem) {
+  say("ldsgen: " + printable(problem));
+  say(ldsgen::kTryHelp);
+  return 2;
+}
+
 // The files written beside a script: what they are called in messages, how they are opened.
 struct Beside {
   const char* what;  // "diagram file"
   const char* not_ours;
   ldsgen::OpenedScript (*open)(const std::string& name);
-  bool svg;
+  ldsgen::OpenedScript (*check)(const std::string& name);  // before anything is written
 };
 const Beside kSvg{"diagram file", "it is not a diagram ldsgen drew, and is left as it is",
-                  ldsgen::open_svg_file, true};
+                  ldsgen::open_svg_file,
+                  [](const std::string& name) { return ldsgen::check_output_file(name, true); }};
 const Beside kLavaan{"R script", "it is not an R script ldsgen wrote, and is left as it is",
-                     ldsgen::open_lavaan_file, false};
+                     ldsgen::open_lavaan_file, [](const std::string& name) {
+                       return ldsgen::check_output_file(name, false);
+                     }};
 const Beside kEstimates{"table of estimates",
                         "it is not a table of estimates ldsgen wrote, and is left as it is",
-                        ldsgen::open_estimates_file, false};
+                        ldsgen::open_estimates_file, ldsgen::check_estimates_file};
 const Beside kMeasures{"table of fit measures",
                        "it is not a table of fit measures ldsgen wrote, and is left as it is",
-                       ldsgen::open_measures_file, false};
+                       ldsgen::open_measures_file, ldsgen::check_measures_file};
 
 // Why a file beside the script could not be opened.
 std::string not_opened(const Beside& kind, const std::string& name,
@@ -54,9 +71,9 @@ std::string not_opened(const Beside& kind, const std::string& name,
 int store(const Beside& kind, const std::string& name,
           const std::function<void(ldsgen::ScriptWriter&)>& write) {
   ldsgen::OpenedScript opened = kind.open(name);
-  for (const std::string& note : opened.notes) std::cerr << "ldsgen: " << note << '\n';
+  for (const std::string& note : opened.notes) say("ldsgen: " + note);
   if (opened.status != ldsgen::OpenedScript::kOpened) {
-    std::cerr << "ldsgen: " << not_opened(kind, name, opened) << '\n';
+    say("ldsgen: " + not_opened(kind, name, opened));
     return 1;
   }
   std::string why;
@@ -67,8 +84,7 @@ int store(const Beside& kind, const std::string& name,
   } else if (opened.file->commit(&why)) {
     return 0;
   }
-  std::cerr << "ldsgen: cannot write " << kind.what << " '" << printable(name) << "': " << why
-            << '\n';
+  say(std::string("ldsgen: cannot write ") + kind.what + " '" + printable(name) + "': " + why);
   return 1;
 }
 
@@ -76,19 +92,45 @@ int store_svg(const std::string& name, const std::string& svg) {
   return store(kSvg, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(svg)); });
 }
 
-// Hands a file to a reader a block at a time, so that a file of any size is read in little
-// memory. False, having said so, when it can't be opened.
+// A file read a block at a time, so that a file of any size is read in little memory.
+class Blocks {
+ public:
+  explicit Blocks(const std::string& path) : path_(path), in_(path, std::ios::binary) {}
+  // False, having said so, when the file can't be opened.
+  bool opened() {
+    if (!in_) say("ldsgen: cannot read '" + printable(path_) + "'");
+    return static_cast<bool>(in_);
+  }
+  // The next block; false at the end of the file or when a read fails (failed() says which).
+  bool next(std::string_view* block) {
+    in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
+    // A read that fails (a folder, a disk that fails) is no end of the file.
+    if (in_.bad()) failed_ = errno;
+    *block = std::string_view(block_.data(), static_cast<std::size_t>(in_.gcount()));
+    return !failed_ && !block->empty();
+  }
+  // Whether a read failed, having said so.
+  bool failed() const {
+    if (failed_) say("ldsgen: cannot read '" + printable(path_) + "': " + std::strerror(failed_));
+    return failed_ != 0;
+  }
+
+ private:
+  std::string path_;
+  std::ifstream in_;
+  std::string block_ = std::string(1 << 16, '\0');
+  int failed_ = 0;
+};
+
+// Hands a file to a reader a block at a time. False, having said so, when it can't be opened
+// or read.
 template <typename Reader>
 bool read_in_blocks(const std::string& path, Reader* reader) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "ldsgen: cannot read '" << printable(path) << "'\n";
-    return false;
-  }
-  std::string block(1 << 16, '\0');
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    reader->text(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
-  return true;
+  Blocks file(path);
+  if (!file.opened()) return false;
+  std::string_view block;
+  while (file.next(&block)) reader->text(block);
+  return !file.failed();
 }
 
 // Draws the diagram of an existing script.
@@ -97,12 +139,11 @@ int draw(const std::string& script, const std::optional<std::string>& svg_name, 
   if (!read_in_blocks(script, &reader)) return 1;
   reader.end();
   if (!reader.any()) {
-    std::cerr << "ldsgen: '" << printable(script)
-              << "' is not a script: it has no MODEL statements to draw\n";
+    say("ldsgen: '" + printable(script) + "' is not a script: it has no MODEL statements to draw");
     return 1;
   }
   for (const std::string& u : reader.unknown())
-    std::cerr << "ldsgen: not drawn, not understood: " << printable(u) << '\n';
+    say("ldsgen: not drawn, not understood: " + printable(u));
   const std::string svg = reader.svg(legend);
   if (svg_name) return store_svg(*svg_name, svg);
   ldsgen::binary_output();
@@ -120,30 +161,28 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
   ldsgen::MplusResults r = reader.end();
   const std::string shown = "'" + printable(output) + "'";
   if (!r.error.empty()) {
-    std::cerr << "ldsgen: cannot read the dynamics from " << shown << ": " << printable(r.error)
-              << '\n';
+    say("ldsgen: cannot read the dynamics from " + shown + ": " + printable(r.error));
     return 1;
   }
   if (const std::string problem = at ? ldsgen::take_covariates_at(&r, *at) : ""; !problem.empty()) {
-    std::cerr << "ldsgen: " << printable(problem) << '\n' << ldsgen::kTryHelp << '\n';
-    return 2;
+    return usage_error(problem);
   }
-  for (const std::string& note : r.notes) std::cerr << "ldsgen: note: " << note << '\n';
+  for (const std::string& note : r.notes) say("ldsgen: note: " + note);
   const std::vector<std::string> absent = ldsgen::lacking(r);
   if (!quiet) {
-    std::cerr << "ldsgen: read from " << shown << ": " << ldsgen::meanings(r.model, r.read) << '\n';
+    say("ldsgen: read from " + shown + ": " + ldsgen::meanings(r.model, r.read));
   }
   if (!absent.empty())
-    std::cerr << "ldsgen: warning: " << shown << " lacks " << ldsgen::meanings(r.model, absent)
-              << ": the levels are drawn without bands where they need them\n";
+    say("ldsgen: warning: " + shown + " lacks " + ldsgen::meanings(r.model, absent) +
+        ": the levels are drawn without bands where they need them");
   const std::int64_t count = occasions.value_or(r.occasions);
   if (const std::string problem = ldsgen::dynamics_count_problem(count); !problem.empty()) {
-    std::cerr << "ldsgen: cannot draw the dynamics of " << shown << ": " << problem
-              << (occasions ? "" : ": give fewer with -n") << '\n';
+    say("ldsgen: cannot draw the dynamics of " + shown + ": " + problem +
+        (occasions ? "" : ": give fewer with -n"));
     return 1;
   }
   if (const std::string warning = ldsgen::covariance_warning(r.model, r.values); !warning.empty())
-    std::cerr << "ldsgen: warning: " << shown << ": " << warning << '\n';
+    say("ldsgen: warning: " + shown + ": " + warning);
   std::string svg, csv;
   if (r.groups.empty()) {
     const ldsgen::Trajectory t = ldsgen::trajectory(r.model, r.values, count);
@@ -164,35 +203,92 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
 // Fits the model of the options to the whole data file and prints the log-likelihood and the
 // estimates: status 1 where the file can't be read or the fit does not converge.
 int fit(const ldsgen::CommandLine& line) {
-  // The model and the count judged as for a script.
-  const ldsgen::Verdict v =
-      ldsgen::judge({std::nullopt, line.model, std::nullopt, line.occasions, line.variant},
-                    ldsgen::Given::kArguments);
+  // The files the fit writes are refused before it, as a script's are: a fit of minutes is not
+  // lost to a folder that is not there, and one file is not written over by another.
+  std::vector<std::string> identities;
+  for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg},
+                                   {&kEstimates, &line.estimates},
+                                   {&kMeasures, &line.measures}}) {
+    if (!*name) continue;
+    const ldsgen::OpenedScript check = kind->check(**name);
+    if (check.status != ldsgen::OpenedScript::kOpened)
+      return usage_error(not_opened(*kind, **name, check));
+    const std::string identity = ldsgen::file_identity(**name);
+    if (std::find(identities.begin(), identities.end(), identity) != identities.end())
+      return usage_error("two of the files the fit writes would be one file, '" +
+                         printable(**name) + "': give them names of their own");
+    identities.push_back(identity);
+  }
+
+  // The model and the count judged as for a script; with a header and no --columns, the
+  // header names the columns that covariates, groups and an ID are found in.
+  ldsgen::Request request{std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
+  ldsgen::Verdict v = ldsgen::judge(request, ldsgen::Given::kArguments);
+  const ldsgen::Model& given = line.variant;
+  const bool header_columns = given.columns.empty() && (!given.covariates.empty() ||
+                                                        !given.groups.empty() || !given.id.empty());
+  if (!header_columns && !v.first().empty()) return usage_error(v.first());
+
+  // The beginning of the file, checked before the fit as a script's data are: a file whose
+  // values would pour into cases wrongly is refused.
+  Blocks file(*line.data);
+  if (!file.opened()) return 1;
+  ldsgen::DataBeginning beginning;
+  beginning.status = ldsgen::DataBeginning::kRead;
+  std::string_view block;
+  while (beginning.text.size() < ldsgen::kDataBytes && file.next(&block))
+    beginning.text.append(block);
+  if (file.failed()) return 1;
+  beginning.whole = beginning.text.size() < ldsgen::kDataBytes;
+  const std::string shown = printable(*line.data);
+  if (beginning.text.find_first_not_of(" \t\r\n,") == std::string::npos) {
+    say("ldsgen: " + shown + ": the data file holds no values");
+    return 1;
+  }
+  if (header_columns) {
+    const ldsgen::DataSample sample =
+        ldsgen::check_data(beginning, v.chosen, v.occasions.value, ldsgen::DataUse::kFit);
+    if (sample.header) {
+      for (const ldsgen::ProposedColumn& c :
+           ldsgen::propose_columns(sample, v.chosen, v.occasions.value))
+        request.variant.columns.push_back(c.name);
+      v = ldsgen::judge(request, ldsgen::Given::kArguments);
+    }
+  }
   const ldsgen::Model& m = v.chosen;
   const ldsgen::Occasions& n = v.occasions;
   std::string problem = v.first();
-  if (!problem.empty()) {
-    std::cerr << "ldsgen: " << printable(problem) << '\n' << ldsgen::kTryHelp << '\n';
-    return 2;
+  if (!problem.empty()) return usage_error(problem);
+
+  const ldsgen::DataSample sample =
+      ldsgen::check_data(beginning, m, n.value, ldsgen::DataUse::kFit);
+  for (const std::string& why : sample.misread) say("ldsgen: " + shown + ": " + printable(why));
+  for (const std::string& warning : sample.warnings)
+    say("ldsgen: warning: " + shown + ": " + printable(warning));
+  for (const std::string& advice : ldsgen::column_options(sample, m, n.value))
+    say("ldsgen: " + shown + ": " + printable(advice));
+  if (!sample.misread.empty()) {
+    say("ldsgen: " + shown + ": not fitted: the file would be read wrongly");
+    return 1;
   }
 
   ldsgen::FitProblem fitting(m, n.value);
   // The file a block at a time: memory grows with the missing-data patterns, not the cases.
   ldsgen::CaseReader cases(m, n.value, fitting.columns,
                            [&](const std::vector<double>& row) { fitting.add(row); });
-  if (!read_in_blocks(*line.data, &cases)) return 1;
+  block = beginning.text;
+  for (bool more = cases.text(block); more && file.next(&block);) more = cases.text(block);
+  if (file.failed()) return 1;
   problem = cases.end();
   if (!problem.empty()) {
-    std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
+    say("ldsgen: " + printable(*line.data) + ": " + printable(problem));
     return 1;
   }
   const ldsgen::FitOutcome o =
       ldsgen::fit_outcome(m, &fitting, line.svg.has_value(), line.random_starts);
   if (o.refused.empty()) std::cout << ldsgen::fit_report(o) << std::flush;
-  for (const std::string& warning : o.warnings)
-    std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
-  if (!o.refused.empty())
-    std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(o.refused) << '\n';
+  for (const std::string& warning : o.warnings) say("ldsgen: warning: " + printable(warning));
+  if (!o.refused.empty()) say("ldsgen: " + printable(*line.data) + ": " + printable(o.refused));
   if (!o.converged) return 1;
   // The dynamics the fit says, from its values in full: the figure of the expected change.
   if (line.svg && store_svg(*line.svg, o.svg) != 0) return 1;
@@ -213,8 +309,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const ldsgen::CommandLine line = ldsgen::read_command_line(ldsgen::arguments(argc, argv));
   if (!line.error.empty()) {
-    std::cerr << "ldsgen: " << printable(line.error) << '\n' << ldsgen::kTryHelp << '\n';
-    return 2;
+    return usage_error(line.error);
   }
   if (line.help || line.version) {
     std::cout << (line.help ? ldsgen::usage() : ldsgen::version_text()) << std::flush;
@@ -227,18 +322,19 @@ int main(int argc, char** argv) {
     if (line.occasions) {
       const ldsgen::Occasions n = ldsgen::occasions_field(*line.occasions);
       if (!n.problem.empty()) {
-        std::cerr << "ldsgen: " << printable(n.problem) << '\n' << ldsgen::kTryHelp << '\n';
-        return 2;
+        return usage_error(n.problem);
       }
       if (const std::string problem = ldsgen::dynamics_count_problem(n.value); !problem.empty()) {
-        std::cerr << "ldsgen: " << problem << '\n' << ldsgen::kTryHelp << '\n';
-        return 2;
+        return usage_error(problem);
       }
       occasions = n.value;
     }
     return dynamics(*line.dynamics, line.svg, occasions, line.at, line.quiet);
   }
 
+  if (line.variant.missing == "NA")
+    return usage_error(
+        "the missing-value code NA is read by --fit alone: Mplus takes no such code");
   ldsgen::DialogueSetup setup;
   setup.create = ldsgen::open_script_file;
   setup.encode = ldsgen::data_name_for_mplus;
@@ -256,18 +352,14 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, const Beside*>> outputs;  // by identity
   for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg}, {&kLavaan, &line.lavaan}}) {
     if (!*name) continue;
-    ldsgen::OpenedScript check = ldsgen::check_output_file(**name, kind->svg);
+    ldsgen::OpenedScript check = kind->check(**name);
     if (check.status != ldsgen::OpenedScript::kOpened) {
-      std::cerr << "ldsgen: " << not_opened(*kind, **name, check) << '\n'
-                << ldsgen::kTryHelp << '\n';
-      return 2;
+      return usage_error(not_opened(*kind, **name, check));
     }
     const std::string identity = ldsgen::file_identity(**name);
     if (!outputs.empty() && outputs[0].first == identity) {
-      std::cerr << "ldsgen: the diagram file and the R script would be one file, '"
-                << printable(**name) << "': give them names of their own\n"
-                << ldsgen::kTryHelp << '\n';
-      return 2;
+      return usage_error("the diagram file and the R script would be one file, '" +
+                         printable(**name) + "': give them names of their own");
     }
     outputs.emplace_back(identity, kind);
   }
@@ -286,8 +378,14 @@ int main(int argc, char** argv) {
   int status = ldsgen::run_dialogue(in, std::cout, std::cerr, setup);
   if (status == 0 && line.svg) status = store_svg(*line.svg, diagram.svg(!line.no_legend));
   if (status == 0 && line.lavaan) {
+    // The R script reads a header line as the columns' names, as the fit does; R opens the
+    // data file from where it runs.
+    const ldsgen::DataBeginning data =
+        ldsgen::read_data_beginning(ldsgen::data_path("", taken.data_file));
+    const bool header =
+        ldsgen::check_data(data, taken.model, taken.occasions, ldsgen::DataUse::kFit).header;
     status = store(kLavaan, *line.lavaan, [&](ldsgen::ScriptWriter& w) {
-      ldsgen::write_lavaan_script(w, taken.model, taken.data_file, taken.occasions);
+      ldsgen::write_lavaan_script(w, taken.model, taken.data_file, taken.occasions, header);
     });
   }
   return status;

@@ -314,8 +314,9 @@ OpenedScript open_output(const std::string& name, Kind kind) {
 
 }  // namespace
 
-OpenedScript check_output_file(const std::string& name, bool svg) {
-  const Kind kind = svg ? kSvg : kLavaan;
+namespace {
+
+OpenedScript check_output(const std::string& name, const Kind& kind) {
   OpenedScript result;
   // A device or a pipe is not opened to be checked: a pipe would wait for its reader.
   if (leads_to_device(name)) {
@@ -338,6 +339,20 @@ OpenedScript check_output_file(const std::string& name, bool svg) {
   }
   result.status = OpenedScript::kOpened;
   return result;
+}
+
+}  // namespace
+
+OpenedScript check_output_file(const std::string& name, bool svg) {
+  return check_output(name, svg ? kSvg : kLavaan);
+}
+
+OpenedScript check_estimates_file(const std::string& name) {
+  return check_output(name, kEstimates);
+}
+
+OpenedScript check_measures_file(const std::string& name) {
+  return check_output(name, kMeasures);
 }
 
 std::string file_identity(const std::string& name) {

@@ -33,6 +33,9 @@ OpenedScript open_measures_file(const std::string& name);
 /// Whether an SVG (or else an R script) could be stored under `name`, without opening it or
 /// making anything: kOpened (with no file) when it could, kNotAScript or kFailed as opening says.
 OpenedScript check_output_file(const std::string& name, bool svg);
+/// The same for the tables --fit writes, checked before the fit.
+OpenedScript check_estimates_file(const std::string& name);
+OpenedScript check_measures_file(const std::string& name);
 
 /// What a name leads to, the same for every name of one file (through links, "./", "..").
 std::string file_identity(const std::string& name);

@@ -162,9 +162,11 @@ std::string set_id(Model* m, std::string_view, std::string_view value) {
 }
 
 std::string set_missing(Model* m, std::string_view, std::string_view value) {
-  if (value != "." && value != "*" && !is_decimal(value))
+  // NA, as R writes a missing value, is read by the fit and the R script; Mplus takes no such
+  // code, and a script is refused it where it is written.
+  if (value != "." && value != "*" && value != "NA" && !is_decimal(value))
     return "the missing-value code '" + std::string(value) +
-           "' is not ., * or a number such as -999";
+           "' is not ., *, NA or a number such as -999";
   m->missing = std::string(value);
   return "";
 }
@@ -428,7 +430,8 @@ const std::vector<ModelOption>& model_options() {
              "change", kTrimmed)},
       {"missing",
        "CODE",
-       {"how the file marks a missing value: . (default), * or a", "number such as -999"},
+       {"how the file marks a missing value: . (default), * or a",
+        "number such as -999; NA with --fit"},
        true,
        false,
        set_missing,

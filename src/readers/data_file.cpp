@@ -6,6 +6,7 @@
 #include <set>
 
 #include "characters.h"
+#include "data_values.h"
 #include "numbers.h"
 
 namespace ldsgen {
@@ -91,11 +92,14 @@ struct Odd {
 
 class Checker {
  public:
-  Checker(const Model& model, std::int64_t occasions)
+  Checker(const Model& model, std::int64_t occasions, DataUse use)
       : model_(model),
+        occasions_(occasions),
         names_(model.columns.empty() ? static_cast<std::size_t>(observed_count(model, occasions))
                                      : model.columns.size()),
-        numeric_mark_(is_number(model.missing)) {}
+        numeric_mark_(is_number(model.missing)) {
+    sample_.fit = use == DataUse::kFit;
+  }
 
   void line(std::size_t number, std::string_view text);
   DataSample done();
@@ -106,34 +110,49 @@ class Checker {
            (numeric_mark_ && is_number(value) && value_of(value) == value_of(model_.missing));
   }
   void header_warning(const std::vector<std::string_view>& values);
+  void header_checks();
   void code_warnings();
   void group_warnings();
+  // Where a file would be read wrongly: for the fit a refusal, for a script a warning.
+  void misread(std::string why) {
+    (sample_.fit ? sample_.misread : sample_.warnings).push_back(std::move(why));
+  }
 
   const Model& model_;
-  const std::size_t names_;
+  const std::int64_t occasions_;
+  std::size_t names_;
   const bool numeric_mark_;
   DataSample sample_;
   bool first_ = true;
   std::size_t lines_ = 0, first_line_ = 0, ragged_ = 0, ragged_line_ = 0, ragged_count_ = 0;
   Odd odd_;
+  bool na_ = false;                           // the file holds NA, R's missing value
   std::vector<std::vector<double>> columns_;  // each column's numbers
 };
 
 void Checker::line(std::size_t at, std::string_view text) {
-  const std::vector<std::string_view> values = fields(text);
+  std::vector<std::string_view> values = fields(text);
   if (values.empty()) return;  // Mplus reads values, so an empty line is nothing
   if (sample_.rows.size() < kShownRows) sample_.rows.emplace_back(values.begin(), values.end());
   std::size_t words = 0;
   for (std::string_view v : values) words += !v.empty() && !is_number(v) && !missing(v);
-  if (first_ && 2 * words > values.size()) {
+  if (first_ && (sample_.fit ? is_header(values, model_.missing) : 2 * words > values.size())) {
     sample_.header = true;
     sample_.header_line = at;
-    header_warning(values);
     // A header's names may hold blanks where commas separate them ("age at start").
     if (text.find(',') != std::string_view::npos) sample_.rows.back() = header_names(text);
+    if (sample_.fit) {
+      // The header names the columns; R writes its names in quotes.
+      for (std::string& name : sample_.rows.back()) name = std::string(unquoted(name));
+      if (model_.columns.empty()) names_ = sample_.rows.back().size();
+    } else {
+      header_warning(values);
+    }
     first_ = false;
     return;
   }
+  if (sample_.fit)
+    for (std::string_view& v : values) v = unquoted(v);
   first_ = false;
   if (lines_++ == 0) {
     sample_.columns = values.size();
@@ -149,6 +168,9 @@ void Checker::line(std::size_t at, std::string_view text) {
     if (is_number(v)) {
       double x = 0;
       if (read_number(v, &x)) columns_[k].push_back(x);
+    } else if (sample_.fit) {
+      // The fit says where a value is no number as it reads it; R's NA has its option.
+      na_ = na_ || (v == "NA" && !sample_.header);
     } else if (odd_.count++ == 0) {
       odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + shortened(v) + "'"};
     }
@@ -243,27 +265,35 @@ void Checker::group_warnings() {
 }
 
 DataSample Checker::done() {
+  // Who reads the file, and who names its columns.
+  const bool fit = sample_.fit;
+  const std::string reader = fit ? "the fit reads" : "Mplus reads";
+  const std::string named = !fit                      ? "the script names "
+                            : !model_.columns.empty() ? "--columns names "
+                            : sample_.header          ? "its header names "
+                                                      : "the model names ";
   if (lines_ > 0 && ragged_ == 0 && sample_.columns != names_) {
-    sample_.warnings.push_back(
-        (lines_ == 1 ? "the line of data has "
-                     : "every line of data read (" + counted(lines_, "line", "lines") + ") has ") +
-        counted(sample_.columns, "value", "values") + ", but the script names " +
-        std::to_string(names_) + ": Mplus reads " + std::to_string(names_) +
-        " values a case, so the cases shift and the results are wrong; name every column of the "
-        "file, the model's among them");
+    misread((lines_ == 1
+                 ? "the line of data has "
+                 : "every line of data read (" + counted(lines_, "line", "lines") + ") has ") +
+            counted(sample_.columns, "value", "values") + ", but " + named +
+            std::to_string(names_) + ": " + reader + " " + std::to_string(names_) +
+            " values a case, so the cases shift and the results are wrong; name every column of "
+            "the file, the model's among them");
   } else if (ragged_ > 0) {
     if (sample_.columns != names_) {
-      sample_.warnings.push_back("line " + std::to_string(first_line_) + " has " +
-                                 counted(sample_.columns, "value", "values") +
-                                 ", but the script names " + std::to_string(names_));
+      misread("line " + std::to_string(first_line_) + " has " +
+              counted(sample_.columns, "value", "values") + ", but " + named +
+              std::to_string(names_));
     }
-    sample_.warnings.push_back(
-        "line " + std::to_string(ragged_line_) + " has " +
-        counted(ragged_count_, "value", "values") + " where line " + std::to_string(first_line_) +
-        " has " + std::to_string(sample_.columns) + " (" +
-        counted(ragged_, "line differs", "lines differ") +
-        "): Mplus reads values, not lines, so every case after it is shifted");
+    misread("line " + std::to_string(ragged_line_) + " has " +
+            counted(ragged_count_, "value", "values") + " where line " +
+            std::to_string(first_line_) + " has " + std::to_string(sample_.columns) + " (" +
+            counted(ragged_, "line differs", "lines differ") + "): " + reader +
+            " values, not lines, so every case after it is shifted" +
+            (fit ? " (a comma in a number, 1,114 or 11,48, separates two values)" : ""));
   }
+  if (sample_.header) header_checks();
   if (odd_.count > 0) {
     sample_.warnings.push_back(
         "line " + std::to_string(odd_.line) + ", value " + std::to_string(odd_.value) + " is " +
@@ -272,12 +302,48 @@ DataSample Checker::done() {
   }
   code_warnings();
   group_warnings();
+  if (na_ && sample_.missing_code.empty()) sample_.missing_code = "NA";
   return std::move(sample_);
+}
+
+// A header read by the fit names the model's variables; against --columns, it places them as
+// they do.
+void Checker::header_checks() {
+  const std::vector<std::string>& header = sample_.rows.front();
+  if (model_.columns.empty()) {
+    if (!sample_.fit) return;
+    const std::int64_t count = observed_count(model_, occasions_);
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::string name = observed_name(model_, k, occasions_);
+      if (std::none_of(header.begin(), header.end(),
+                       [&](const std::string& h) { return same_name(h, name); })) {
+        sample_.misread.push_back("its header line names no column " + name);
+        return;
+      }
+    }
+    return;
+  }
+  std::vector<std::string> differ;
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < std::min(header.size(), model_.columns.size()); ++k) {
+    const std::string match = observed_match(model_, header[k], occasions_);
+    if (match.empty() || same_name(match, model_.columns[k])) continue;
+    if (++count <= 3)
+      differ.push_back("column " + std::to_string(k + 1) + " is " + match + " in the header, " +
+                       model_.columns[k] + " in --columns");
+  }
+  if (count > 3) differ.push_back(std::to_string(count - 3) + " more");
+  std::string listed;
+  for (const std::string& d : differ) listed += (listed.empty() ? "" : "; ") + d;
+  if (!differ.empty())
+    sample_.warnings.push_back(
+        "its header places the model's variables otherwise than --columns: " + listed);
 }
 
 }  // namespace
 
-DataSample check_data(const DataBeginning& data, const Model& model, std::int64_t occasions) {
+DataSample check_data(const DataBeginning& data, const Model& model, std::int64_t occasions,
+                      DataUse use) {
   if (data.status == DataBeginning::kAbsent) return {};
   if (data.status == DataBeginning::kUnreadable) {
     DataSample sample;
@@ -291,16 +357,18 @@ DataSample check_data(const DataBeginning& data, const Model& model, std::int64_
       !data.whole && text.size() == kDataBytes && text.find('\n') == std::string_view::npos;
   if (nul != std::string_view::npos || long_line) {
     DataSample sample;
-    sample.warnings.push_back(
-        "the data file does not look like a text data file (" +
-        (long_line
-             ? std::string("its first line is longer than a mebibyte")
-             : "line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
-                   " holds a NUL byte") +
-        "), so it was not checked");
+    sample.fit = use == DataUse::kFit;
+    (sample.fit ? sample.misread : sample.warnings)
+        .push_back("the data file does not look like a text data file (" +
+                   (long_line ? std::string("its first line is longer than a mebibyte")
+                              : "line " +
+                                    std::to_string(
+                                        std::count(text.begin(), text.begin() + nul, '\n') + 1) +
+                                    " holds a NUL byte") +
+                   "), so it was not checked");
     return sample;
   }
-  Checker checker(model, occasions);
+  Checker checker(model, occasions, use);
   for (std::size_t at = 1; at <= kDataLines && !text.empty(); ++at) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos && !data.whole) break;  // a line cut short
@@ -448,7 +516,24 @@ std::vector<std::string> column_options(const DataSample& sample, const Model& m
     return advice;
   }
   const std::vector<std::string>& header = sample.rows.front();
-  if (model.columns.empty()) {
+  if (sample.fit && model.columns.empty() && !sample.misread.empty()) {
+    // The fit reads the header's names: the stems it names the variables by, where it does.
+    Model named = model;
+    named.y_name = header_stem(header, occasions, "");
+    if (model.kind == ModelKind::Bivariate)
+      named.x_name = header_stem(header, occasions, named.y_name);
+    named.named = true;
+    if (named.y_name.empty() || named.x_name.empty() || !columns_fit(sample, named, occasions)) {
+      advice.push_back(
+          "name the model's variables so in its header, or give every column's name "
+          "with --columns, the model's among them");
+    } else {
+      advice.push_back(
+          "to read its columns as its header names them, give --y-name=" + named.y_name +
+          (model.kind == ModelKind::Bivariate ? " --x-name=" + named.x_name : "") + code);
+      return advice;
+    }
+  } else if (model.columns.empty() && !sample.fit) {
     // The header's names as they stand, or with the stems it names its variables by (dep for
     // dep1 ... depN); advice whose options would be refused is not given.
     Model named = model;
@@ -482,21 +567,6 @@ std::vector<std::string> column_options(const DataSample& sample, const Model& m
                      " and remove the header line");
     return advice;
   }
-  // Columns given: where the header names one of the model's variables elsewhere.
-  std::vector<std::string> differ;
-  std::size_t count = 0;
-  for (std::size_t k = 0; k < std::min(header.size(), model.columns.size()); ++k) {
-    const std::string match = observed_match(model, header[k], occasions);
-    if (match.empty() || same_name(match, model.columns[k])) continue;
-    if (++count <= 3)
-      differ.push_back("column " + std::to_string(k + 1) + " is " + match + " in the header, " +
-                       model.columns[k] + " in --columns");
-  }
-  if (count > 3) differ.push_back(std::to_string(count - 3) + " more");
-  std::string listed;
-  for (const std::string& d : differ) listed += (listed.empty() ? "" : "; ") + d;
-  if (!differ.empty())
-    advice.push_back("its header places the model's variables otherwise than --columns: " + listed);
   if (!code.empty())
     advice.push_back("to read " + sample.missing_code + " as missing, give" + code);
   return advice;

@@ -35,11 +35,21 @@ struct DataSample {
   std::size_t columns = 0;                     // values on the first line of data
   std::string missing_code;  // a value that looks like a missing-value code; empty if none
   std::vector<std::string> warnings;
+  /// For the fit: why the file would be read wrongly (values a line against the columns, lines
+  /// that differ, a header that lacks the model's variables), which refuses it.
+  std::vector<std::string> misread;
+  bool fit = false;  // checked for the fit, which reads a header as the columns' names
 };
+
+/// Who reads the data file: Mplus, through the script, or the fit (and the R script), which
+/// take a header line as the columns' names (is_header() in data_values.h) and refuse a file
+/// whose values would pour into cases wrongly.
+enum class DataUse { kScript, kFit };
 
 /// Checks a data file's beginning against the script of this model at this count. A file that
 /// is absent draws nothing; one that can't be read draws one warning.
-DataSample check_data(const DataBeginning& data, const Model& model, std::int64_t occasions);
+DataSample check_data(const DataBeginning& data, const Model& model, std::int64_t occasions,
+                      DataUse use = DataUse::kScript);
 
 /// Where Mplus looks for the data file a script names: beside the script, unless the name is a
 /// full path. Quotes around the name are not part of it.
@@ -56,8 +66,9 @@ std::vector<ProposedColumn> propose_columns(const DataSample& sample, const Mode
                                             std::int64_t occasions);
 
 /// The console's advice from what the check saw: from a header, the options that read the file
-/// as it names its columns (--columns, --id, --missing); where --columns was given, the columns
-/// in which the header names the model's variables otherwise; else a missing-value code to give.
+/// as it names its columns (for a script --columns, --id, --missing; for the fit the stems
+/// --y-name and --x-name where the header names the variables by them); a missing-value code
+/// to give (NA where the file holds it, for the fit).
 std::vector<std::string> column_options(const DataSample& sample, const Model& model,
                                         std::int64_t occasions);
 

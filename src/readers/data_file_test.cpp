@@ -174,15 +174,8 @@ TEST(DataFile, AdvisesTheOptionsThatReadTheFile) {
         "--id=id --missing=-999 and remove the header line"}},
       {with_options({{"columns", "id age y2 y1 y3"}}),
        file,
-       {"its header places the model's variables otherwise than --columns: column 3 is y1 in the "
-        "header, y2 in --columns; column 4 is y2 in the header, y1 in --columns",
-        "to read -999 as missing, give --missing=-999"}},
+       {"to read -999 as missing, give --missing=-999"}},
       {with_options({{"columns", "id age y1 y2 y3"}, {"missing", "-999"}}), file, {}},
-      {with_options({{"columns", "a b c d e f y1 y2 y3"}}),
-       "y3 y2 y1 y3 y2 y1\n1 2 3 4 5 6 7 8 9\n",
-       {"its header places the model's variables otherwise than --columns: column 1 is y3 in the "
-        "header, a in --columns; column 2 is y2 in the header, b in --columns; column 3 is y1 in "
-        "the header, c in --columns; 3 more"}},
       {Model(), "1 -999 3\n4 5 -999\n", {"to read -999 as missing, give --missing=-999"}},
       // A header that names the variables by a stem of its own: the advice names the stems too,
       // so that the options it gives are taken.
@@ -204,6 +197,80 @@ TEST(DataFile, AdvisesTheOptionsThatReadTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(column_options(check_data(read(c.text), c.model, 3), c.model, 3), c.advice);
+  }
+}
+
+// A header that places the model's variables otherwise than --columns is warned of, as the
+// warning it is, for the script and the fit alike.
+TEST(DataFile, WarnsOfAHeaderAgainstTheColumns) {
+  for (DataUse use : {DataUse::kScript, DataUse::kFit}) {
+    const Model model = with_options({{"columns", "a b c d e f y1 y2 y3"}});
+    const DataSample s =
+        check_data(read("y3 y2 y1 y3 y2 y1 v w x\n1 2 3 4 5 6 7 8 9\n"), model, 3, use);
+    ASSERT_FALSE(s.warnings.empty());
+    EXPECT_EQ(s.warnings.back(),
+              "its header places the model's variables otherwise than --columns: column 1 is y3 in "
+              "the header, a in --columns; column 2 is y2 in the header, b in --columns; column 3 "
+              "is y1 in the header, c in --columns; 3 more");
+  }
+}
+
+// The fit reads a header as the columns' names and refuses a file whose values would pour into
+// cases wrongly, with the options that read it.
+TEST(DataFile, TheFitRefusesAFileItWouldReadWrongly) {
+  std::string thirteen;
+  for (int line = 0; line < 40; ++line) thirteen += "1 2 3 4 5 6 7 8 9 10 11 12 13\n";
+  const struct {
+    const char* what;
+    Model model;
+    std::string text;
+    std::vector<std::string> misread, advice;
+  } cases[] = {
+      {"a header naming the columns", Model(), "id,y3,y1,y2\n1,2,3,4\n", {}, {}},
+      {"R's write.csv", Model(), "\"\",\"y1\",\"y2\",\"y3\"\n\"1\",1,NA,3\n\"2\",4,5,6\n", {}, {}},
+      {"NA without a header",
+       Model(),
+       "1 2 3\n4 NA 6\n",
+       {},
+       {"to read NA as missing, give --missing=NA"}},
+      {"R's write.csv, NA given",
+       with_options({{"missing", "NA"}}),
+       "\"\",\"y1\",\"y2\",\"y3\"\n\"1\",1,NA,3\n",
+       {},
+       {}},
+      {"13 values a line",
+       Model(),
+       thirteen,
+       {"every line of data read (40 lines) has 13 values, but the model names 3: the fit reads 3 "
+        "values a case, so the cases shift and the results are wrong; name every column of the "
+        "file, the model's among them"},
+       {}},
+      {"thousands separators",
+       Model(),
+       "1,114 2 3\n1 2 3\n",
+       {"line 1 has 4 values, but the model names 3",
+        "line 2 has 3 values where line 1 has 4 (1 line differs): the fit reads values, not "
+        "lines, so every case after it is shifted (a comma in a number, 1,114 or 11,48, separates "
+        "two values)"},
+       {}},
+      {"a header without the model's names",
+       Model(),
+       "id,dep1,dep2,dep3\n1,2,3,4\n",
+       {"its header line names no column y1"},
+       {"to read its columns as its header names them, give --y-name=dep"}},
+      {"a header without them, nor stems",
+       with_options({{"missing", "-9"}}),
+       "a b c\n1 2 3\n",
+       {"its header line names no column y1"},
+       {"name the model's variables so in its header, or give every column's name with "
+        "--columns, the model's among them"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DataSample s = check_data(read(c.text), c.model, 3, DataUse::kFit);
+    EXPECT_EQ(s.misread, c.misread);
+    EXPECT_EQ(s.warnings, std::vector<std::string>{});
+    EXPECT_EQ(column_options(s, c.model, 3), c.advice);
   }
 }
 
@@ -343,7 +410,7 @@ TEST(DataFile, ColumnsMplusCantTakeAreRefused) {
       {"columns", "1st y1", "'1st' does not start with a letter"},
       {"columns", " , ", "no columns are given"},
       {"id", "case.no", "holds a character other than"},
-      {"missing", "NA", "'NA' is not ., * or a number such as -999"},
+      {"missing", "N/A", "'N/A' is not ., *, NA or a number such as -999"},
   };
   for (const auto& c : cases) {
     Model model;

@@ -1,5 +1,6 @@
 #include "data_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -8,41 +9,115 @@
 
 namespace ldsgen {
 
+bool is_header(const std::vector<std::string_view>& values, std::string_view missing) {
+  double code = 0;
+  const bool numeric_code = read_number(missing, &code);
+  return std::any_of(values.begin(), values.end(), [&](std::string_view v) {
+    double x = 0;
+    const bool number = read_number(v, &x);
+    return !number && v != missing && !(numeric_code && x == code);
+  });
+}
+
+std::string cut_value(std::string_view value) {
+  constexpr std::size_t kLongest = 40;
+  if (value.size() <= kLongest) return std::string(value);
+  std::size_t end = kLongest;
+  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+  return std::string(value.substr(0, end)) + "...";
+}
+
+std::string_view unquoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
 CaseReader::CaseReader(const Model& model, std::int64_t occasions,
                        const std::vector<std::string>& names,
                        std::function<void(const std::vector<double>&)> each)
-    : missing_(model.missing), each_(std::move(each)) {
-  // Where each measured variable stands in a case: among the file's columns, or in the order
-  // the script names them when it names no columns.
-  const std::size_t width = model.columns.empty()
-                                ? static_cast<std::size_t>(observed_count(model, occasions))
-                                : model.columns.size();
-  for (const std::string& name : names) {
-    std::size_t at = 0;
-    if (model.columns.empty()) {
-      while (at < width && observed_name(model, static_cast<std::int64_t>(at), occasions) != name)
-        ++at;
-    } else {
-      while (at < width && !same_name(model.columns[at], name)) ++at;
-    }
-    if (at == width && error_.empty()) error_ = "the data file has no column " + name;
-    place_.push_back(at);
-  }
-  row_.resize(width);
+    : model_(model), occasions_(occasions), names_(names), each_(std::move(each)) {
   values_.resize(names.size());
   numeric_code_ = read_number(model.missing, &code_);
 }
 
+void CaseReader::place(const std::vector<std::string>& columns, bool header) {
+  // Where each measured variable stands in a case: among the columns named, or in the order
+  // the script names them when nothing names the columns.
+  const std::size_t width = columns.empty()
+                                ? static_cast<std::size_t>(observed_count(model_, occasions_))
+                                : columns.size();
+  for (const std::string& name : names_) {
+    std::size_t at = 0;
+    if (columns.empty()) {
+      while (at < width && observed_name(model_, static_cast<std::int64_t>(at), occasions_) != name)
+        ++at;
+    } else {
+      while (at < width && !same_name(columns[at], name)) ++at;
+    }
+    if (at == width && error_.empty())
+      error_ = std::string(header ? "the data file's header line names" : "the data file has") +
+               " no column " + name;
+    place_.push_back(at);
+  }
+  row_.resize(width);
+  if (header_) {
+    used_.assign(width, false);
+    for (std::size_t at : place_)
+      if (at < width) used_[at] = true;
+  }
+}
+
+void CaseReader::start() {
+  started_ = true;
+  const std::vector<std::string> first = std::move(first_);
+  std::vector<std::string_view> values(first.begin(), first.end());
+  header_ = is_header(values, model_.missing);
+  if (header_ && first_size_ > (std::size_t{1} << 20)) {
+    error_ = "the data file's first line holds words and is longer than a mebibyte: no header";
+    return;
+  }
+  if (!header_) {
+    place(model_.columns, false);
+    for (const std::string& v : first) value(v);
+    return;
+  }
+  if (!model_.columns.empty()) {
+    if (first.size() != model_.columns.size())
+      error_ = "the data file's header line names " + std::to_string(first.size()) +
+               " columns, but --columns names " + std::to_string(model_.columns.size());
+    place(model_.columns, false);
+    return;
+  }
+  std::vector<std::string> names;
+  for (const std::string& v : first) names.emplace_back(unquoted(v));
+  place(names, true);
+}
+
 void CaseReader::value(std::string_view word) {
   if (!error_.empty()) return;
-  double v = NAN;
-  const bool number = read_number(word, &v);
-  if (word == missing_ || (numeric_code_ && number && v == code_)) {
-    v = NAN;
-  } else if (!number) {
-    error_ = "line " + std::to_string(line_) + " of the data file holds '" + std::string(word) +
-             "', which is no number";
+  if (!started_) {
+    first_.emplace_back(word);
+    // A first line of a mebibyte is decided on there: numbers may fill a line (Mplus reads
+    // values, not lines), but a header that long is no header.
+    first_size_ += word.size() + 1;
+    if (first_size_ > (std::size_t{1} << 20)) start();
     return;
+  }
+  double v = NAN;
+  if (header_) word = unquoted(word);
+  // A column the model does not use, where a header names the columns, is not read.
+  if (!header_ || used_[filled_]) {
+    const bool number = read_number(word, &v);
+    // Under a header, NA is missing too, as R writes it.
+    if (word == model_.missing || (numeric_code_ && number && v == code_) ||
+        (header_ && word == "NA")) {
+      v = NAN;
+    } else if (!number) {
+      error_ = "line " + std::to_string(line_) + " of the data file holds '" + cut_value(word) +
+               "', which is no number";
+      return;
+    }
   }
   row_[filled_++] = v;
   if (filled_ < row_.size()) return;
@@ -51,9 +126,9 @@ void CaseReader::value(std::string_view word) {
   filled_ = 0;
 }
 
-void CaseReader::text(std::string_view block) {
+bool CaseReader::text(std::string_view block) {
   std::size_t begin = 0;
-  for (std::size_t i = 0; i < block.size(); ++i) {
+  for (std::size_t i = 0; i < block.size() && error_.empty(); ++i) {
     const char c = block[i];
     if (c != ' ' && c != '\t' && c != ',' && c != '\r' && c != '\n') continue;
     if (partial_.empty()) {
@@ -64,22 +139,25 @@ void CaseReader::text(std::string_view block) {
       partial_.clear();
     }
     begin = i + 1;
-    if (c == '\n') ++line_;
+    if (c != '\n') continue;
+    if (!started_ && !first_.empty()) start();
+    ++line_;
   }
   // A value a block ends inside waits for the rest; values are short.
   if (begin < block.size() && partial_.size() < 4096) partial_.append(block.substr(begin));
+  return error_.empty();
 }
 
 std::string CaseReader::end() {
   if (!partial_.empty()) value(partial_);
   partial_.clear();
+  if (!started_ && error_.empty()) start();
   if (error_.empty() && filled_ != 0)
     error_ = "the data file's last case has " + std::to_string(filled_) + " of its " +
              std::to_string(row_.size()) +
              " values: the file is cut short or its columns are not named";
   return error_;
 }
-
 std::string read_cases(std::string_view text, const Model& model, std::int64_t occasions,
                        const std::vector<std::string>& names,
                        const std::function<void(const std::vector<double>&)>& each) {

@@ -12,31 +12,55 @@
 
 namespace ldsgen {
 
+/// Whether a data file's first line of values is a header: it holds a value that is no number
+/// and not the missing-value code `missing`. Names may stand in double quotes, as R writes them.
+bool is_header(const std::vector<std::string_view>& values, std::string_view missing);
+
+/// A value as a message quotes it: its first 40 bytes at most, cut between whole characters, and
+/// "..." where it was cut.
+std::string cut_value(std::string_view value);
+
+/// A value without the double quotes around it; as it is, when it has none.
+std::string_view unquoted(std::string_view value);
+
 /// Reads a data file's values a block at a time, as Mplus reads free-format data: values
 /// separated by blanks, tabs or commas, poured into cases of as many values as the file has
 /// columns; hands each case's values of the measured variables `names` (in that order, NaN where
-/// missing) to `each`, so that a file of any size costs the memory of one case.
+/// missing) to `each`, so that a file of any size costs the memory of one case. A header line
+/// (is_header()) is passed over: the columns are placed by --columns where the model names
+/// them, else by the header's names; a column the model does not use then need not hold numbers
+/// (row names, words), quotes around a value are not part of it, and NA is missing as R writes
+/// it, whatever the code.
 class CaseReader {
  public:
   CaseReader(const Model& model, std::int64_t occasions, const std::vector<std::string>& names,
              std::function<void(const std::vector<double>&)> each);
-  /// Text as it comes, in blocks that may end inside a value.
-  void text(std::string_view block);
+  /// Text as it comes, in blocks that may end inside a value. False once the file is refused:
+  /// the rest need not be read.
+  bool text(std::string_view block);
   /// Why the file can't be read so (a value that is no number, a last case cut short, a column
   /// the model measures that the file lacks); empty when it can.
   std::string end();
 
  private:
   void value(std::string_view word);
-  std::string missing_;  // the file's missing-value code
+  // Decides, at the end of the first line of values, whether it is a header, and places the
+  // columns.
+  void start();
+  void place(const std::vector<std::string>& columns, bool header);
+  const Model model_;
+  const std::int64_t occasions_;
+  const std::vector<std::string> names_;
   std::function<void(const std::vector<double>&)> each_;
   std::vector<std::size_t> place_;  // each measured variable's column
+  std::vector<bool> used_;          // the columns the model uses, where a header names them
   std::vector<double> row_, values_;
-  std::size_t filled_ = 0, line_ = 1;
+  std::vector<std::string> first_;  // the first line's values, until it is known to be a header
+  std::size_t first_size_ = 0, filled_ = 0, line_ = 1;
   std::string partial_;  // a value a block ended inside
   std::string error_;
   double code_ = 0;
-  bool numeric_code_ = false;
+  bool numeric_code_ = false, started_ = false, header_ = false;
 };
 
 /// The same for a whole text.

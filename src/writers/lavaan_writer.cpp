@@ -67,6 +67,11 @@ std::vector<std::string> r_strings(std::string_view name, std::size_t width) {
       append_hex(&piece, static_cast<unsigned char>(name[i]), 2);
     } else if (code == '\\' || code == '"') {
       piece = {'\\', static_cast<char>(code)};
+    } else if (code >= 0x10000) {
+      // R's \u{...} takes 4 hex digits at most, its \U{...} 8.
+      piece = "\\U{";
+      append_hex(&piece, static_cast<unsigned>(code));
+      piece += '}';
     } else if (code < 0x20 || code >= 0x7F) {
       piece = "\\u{";
       append_hex(&piece, static_cast<unsigned>(code));
@@ -138,17 +143,39 @@ void write_columns(ScriptWriter& w, const Model& model, std::int64_t n) {
 
 // The data read as text and each column made numbers, as Mplus reads them: a value that is no
 // number stops the script, naming where it is (a header line would else be fitted as text), and
-// a numeric missing-value code is compared as a number (-999.00 is -999).
-void write_data_reading(ScriptWriter& w, const Model& m) {
+// a numeric missing-value code is compared as a number (-999.00 is -999). A file with a header
+// is read by its names, as the fit reads it: its names in lower case, as the model's are, unless
+// --columns names the columns; quotes around values and names, and NA for a missing value, as R
+// writes them.
+void write_data_reading(ScriptWriter& w, const Model& m, bool header) {
   const bool code = m.missing != "." && m.missing != "*";
   const std::string_view missing = m.missing;
   w.line("text <- gsub(\",\", \" \", readLines(data_file))");
-  w.line("data <- read.table(text = text, header = FALSE, col.names = columns,");
-  w.line("                   colClasses = \"character\", comment.char = \"\", quote = \"\")");
-  w.line("line <- which(grepl(\"[^[:space:]]\", text))");
+  if (header) {
+    w.line("data <- read.table(text = text, header = TRUE, colClasses = \"character\",");
+    w.line("                   comment.char = \"\", quote = \"\\\"\", check.names = FALSE,");
+    if (code) {
+      w.line("                   na.strings = \"NA\"",
+             m.columns.empty() ? ")" : ", col.names = columns)");
+    } else {
+      w.line("                   na.strings = c(\"", missing, "\", \"NA\")",
+             m.columns.empty() ? ")" : ", col.names = columns)");
+    }
+    if (m.columns.empty()) {
+      w.line("names(data) <- tolower(names(data))");
+      w.line("absent <- setdiff(columns, names(data))");
+      w.line("if (length(absent) > 0)");
+      w.line("  stop(\"the data file's header line names no column \", absent[1], call. = FALSE)");
+    }
+    w.line("line <- which(grepl(\"[^[:space:]]\", text))[-1]");
+  } else {
+    w.line("data <- read.table(text = text, header = FALSE, col.names = columns,");
+    w.line("                   colClasses = \"character\", comment.char = \"\", quote = \"\")");
+    w.line("line <- which(grepl(\"[^[:space:]]\", text))");
+  }
   w.line("for (column in columns) {");
   w.line("  value <- suppressWarnings(as.numeric(data[[column]]))");
-  if (code) {
+  if (code || header) {
     w.line("  bad <- which(is.na(value) & !is.na(data[[column]]))");
   } else {
     w.line("  bad <- which(is.na(value) & !is.na(data[[column]]) & data[[column]] != \"", missing,
@@ -157,7 +184,11 @@ void write_data_reading(ScriptWriter& w, const Model& m) {
   w.line("  if (length(bad) > 0)");
   w.line("    stop(\"line \", line[bad[1]], \" of the data file holds '\",");
   w.line("         data[[column]][bad[1]], \"' in column \", column,");
-  w.line("         \", not a number: remove any header line\", call. = FALSE)");
+  if (header) {
+    w.line("         \", not a number\", call. = FALSE)");
+  } else {
+    w.line("         \", not a number: remove any header line\", call. = FALSE)");
+  }
   if (code) w.line("  value[which(value == ", missing, ")] <- NA");
   w.line("  data[[column]] <- value");
   w.line("}");
@@ -437,7 +468,7 @@ void write_residuals(ScriptWriter& w, const Model& m, std::int64_t n) {
 }  // namespace
 
 void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_file,
-                         std::int64_t n) {
+                         std::int64_t n, bool header) {
   const bool bivariate = m.kind == ModelKind::Bivariate;
   const Index count(n);
   w.line(kLavaanHead, ": the same model as its Mplus script.");
@@ -451,9 +482,15 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
   w.line("# Run it with Rscript, or source() it in R. Starting values go in start() terms.");
   w.line("library(lavaan)");
   w.line();
-  w.line("# The data as Mplus reads them: values separated by blanks or commas, no header,");
-  w.line("# \"", std::string_view(m.missing),
-         "\" for a missing value; the columns named as in the Mplus script.");
+  if (header) {
+    w.line("# The data as the file names them: values separated by blanks or commas, a header");
+    w.line("# line, \"", std::string_view(m.missing),
+           "\" for a missing value; the model's columns.");
+  } else {
+    w.line("# The data as Mplus reads them: values separated by blanks or commas, no header,");
+    w.line("# \"", std::string_view(m.missing),
+           "\" for a missing value; the columns named as in the Mplus script.");
+  }
   const std::vector<std::string> path = r_strings(data_file, kWidth - 20);
   if (path.size() == 1) {
     w.line("data_file <- ", path[0]);
@@ -463,7 +500,7 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
       w.line("  ", path[k], k + 1 < path.size() ? "," : ")");
   }
   write_columns(w, m, n);
-  write_data_reading(w, m);
+  write_data_reading(w, m, header);
   write_groups(w, m);
   w.line();
   w.line("model <- '");

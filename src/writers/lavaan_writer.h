@@ -22,9 +22,10 @@ bool is_ldsgen_lavaan(std::string_view start);
 /// typed in are not part of it.
 std::vector<std::string> r_strings(std::string_view name, std::size_t width);
 
-/// The whole R script: the data read as the Mplus script reads it, the model, the fit.
+/// The whole R script: the data read as the Mplus script reads it (or, where the file has a
+/// header line, by the names it gives the columns, as the fit reads it), the model, the fit.
 void write_lavaan_script(ScriptWriter& w, const Model& model, std::string_view data_file,
-                         std::int64_t occasions);
+                         std::int64_t occasions, bool header = false);
 
 }  // namespace ldsgen
 

@@ -8,10 +8,11 @@
 namespace ldsgen::testing {
 namespace {
 
-std::string r_script(const Model& model, std::string_view data, std::int64_t n) {
+std::string r_script(const Model& model, std::string_view data, std::int64_t n,
+                     bool header = false) {
   StringSink sink;
   ScriptWriter w(sink);
-  write_lavaan_script(w, model, data, n);
+  write_lavaan_script(w, model, data, n, header);
   w.flush();
   return sink.str();
 }
@@ -40,7 +41,7 @@ TEST(LavaanWriter, DataPathsBecomeRStrings) {
       {"ü/é", 60, {"\"\\u{fc}/\\u{e9}\""}},
       {"ü/é", 10, {"\"\\u{fc}/\"", "\"\\u{e9}\""}},
       {"予測.dat", 60, {"\"\\u{4e88}\\u{6e2c}.dat\""}},
-      {"\xF0\x9F\x98\x80", 60, {"\"\\u{1f600}\""}},
+      {"\xF0\x9F\x98\x80", 60, {"\"\\U{1f600}\""}},
       // GBK's 0x81 0x5C would end a literal after the 0x81 were it written as it is.
       {"AA\x81\\,system('x'))#", 60, {"\"AA\"", "\"\\x81\"", "\"\\\\,system('x'))#\""}},
       {"\xA4\\\x83\\é", 60, {"\"\\xa4\"", "\"\\\\\"", "\"\\x83\"", "\"\\\\\\u{e9}\""}},
@@ -131,6 +132,30 @@ TEST(LavaanWriter, CovariatesPredictTheInitialLevelsAndSlopes) {
   const std::size_t begin = text.find("model <- '") + 10, end = text.find("'", begin);
   EXPECT_EQ(text.substr(end, 3), "'\n\n");
   EXPECT_NE(text.substr(begin, end - begin).find("sy ~ sy_on_sex*sex"), std::string::npos);
+}
+
+// A file with a header is read by its names (in lower case, as the model's), or by --columns
+// where they are given; NA is missing as R writes it, and a numeric code compared as a number.
+TEST(LavaanWriter, AHeaderNamesTheColumns) {
+  const struct {
+    Model model;
+    std::vector<const char*> lines, absent;
+  } cases[] = {
+      {Model(),
+       {"na.strings = c(\".\", \"NA\"))\n", "\nnames(data) <- tolower(names(data))\n",
+        "stop(\"the data file's header line names no column \", absent[1], call. = FALSE)",
+        "\nline <- which(grepl(\"[^[:space:]]\", text))[-1]\n", "\", not a number\", call"},
+       {"remove any header line", "value == "}},
+      {with_options({{"columns", "id y1 y2 y3"}, {"missing", "-999"}}),
+       {"na.strings = \"NA\", col.names = columns)\n", "\n  value[which(value == -999)] <- NA\n"},
+       {"tolower", "header = FALSE"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = r_script(c.model, "d.csv", 3, true);
+    EXPECT_NE(text.find("read.table(text = text, header = TRUE"), std::string::npos);
+    for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (const char* line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line;
+  }
 }
 
 // Free residual variances: a label of each occasion's own (a shared one would hold them equal),

@@ -6,7 +6,8 @@
 # - it recovers known parameters within 4 standard errors (dual models at 4 and 5 occasions),
 #   also from a data file with an ID column, a covariate and -999 codes, mapped with --columns;
 # - it runs under Rscript with its data file at a Windows path with blanks, a path with quotes,
-#   and a long path.
+#   and a long path;
+# - it reads R's write.csv by its header, as --fit does, to the same log-likelihood.
 # Usage: Rscript lavaan.R LDSGEN [WORK_DIR]. Exit 0 when all hold; 77 (skipped) without lavaan.
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
 source(file.path(here, "setup.R"))
@@ -253,6 +254,28 @@ said <- tryCatch({ fit_r_script(); "no error" }, error = function(e) conditionMe
 if (!grepl("line 1 of the data file holds 'CASE' in column case, not a number", said))
   fail("a header line: the R script says", said)
 cat("the R script reads -999.00 as -999, names in upper case, and stops at a header line\n")
+
+# R's write.csv (quoted names in any case, row names, NA, a column of words): the R script
+# reads its header as the fit does, and the two give one log-likelihood.
+csv <- as.data.frame(round(simulate_univariate(4), 5))
+names(csv) <- c("Y1", "y2", "y3", "y4")
+csv$y2[1:10] <- NA
+csv$sex <- rep(c("m", "f"), length.out = nrow(csv))
+write.csv(csv, "w.csv")
+unlink(c("s.inp", "s.R"))
+system2(ldsgen, c("--lavaan=s.R", "-m", 0, "-d", "w.csv", "-n", 4, "-q", "s.inp"),
+        stdout = FALSE, stderr = FALSE)
+from_csv <- tryCatch(fit_r_script(), error = function(e) conditionMessage(e))
+fitted <- system2(ldsgen, c("--fit", "-m", 0, "-d", "w.csv", "-n", 4), stdout = TRUE,
+                  stderr = FALSE)
+logl <- as.numeric(sub("^log-likelihood ", "", fitted[1]))
+if (!inherits(from_csv, "lavaan")) {
+  fail("write.csv: the R script does not run:", from_csv)
+} else if (!isTRUE(abs(fitMeasures(from_csv, "logl") - logl) < 1e-4)) {
+  fail("write.csv: the R script's log-likelihood", fitMeasures(from_csv, "logl"), "--fit's", logl)
+} else {
+  cat("the R script and --fit read R's write.csv alike\n")
+}
 
 # Data at awkward paths, read by the R script run with Rscript.
 rscript <- file.path(R.home("bin"), "Rscript")

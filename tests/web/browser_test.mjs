@@ -712,7 +712,9 @@ let fitSeconds = '', fitLoaded = '';
         Math.abs(Number(cell) - Number(b[c])) <= 1e-6 * Math.max(1, Math.abs(Number(b[c]))));
   });
   check(`Fit in the page gives the console's --fit estimates (${said})`,
-        said.startsWith('Fitted to 2000 cases') && same, `${ours[1]} against ${theirs[1]}`);
+        said.startsWith('Fitted y1 y2 y3 y4 y5 x1 x2 x3 x4 x5 from columns 1, 2, 3, 4, 5, 6, ' +
+                        '7, 8, 9, 10 of fit.dat to 2000 cases in ') && same,
+        `${ours[1]} against ${theirs[1]}`);
   const table = await p.$$eval('#fit-estimates tbody tr', (rows) => rows.length);
   const words = await p.textContent('#fit-figure');
   check('the report is a table of estimates, and the figure says the equilibrium with its SE',
@@ -746,8 +748,211 @@ let fitSeconds = '', fitLoaded = '';
   await o.waitForFunction(() => /^(Fitted|Not|The fit)/.test(
       document.getElementById('fit-status').textContent), null, { timeout: 60000 });
   fitLoaded = await o.textContent('#fit-status');
-  check('ldsgen.html fits on its own', fitLoaded.startsWith('Fitted to 2000 cases'), fitLoaded);
+  check('ldsgen.html fits on its own', / of fit\.dat to 2000 cases in /.test(fitLoaded), fitLoaded);
   await o.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
+// The page's fit reads the file as the console does and says what it fits: no column is taken
+// by its place, a header names the columns, a NUL is a value as the console reads it, and the
+// results shown are of the model they fit.
+{
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ldsgen-fit-'));
+  let state = 7;
+  const uniform = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const normal = () => Math.sqrt(-2 * Math.log(1 - uniform())) * Math.cos(2 * Math.PI * uniform());
+  // id, age, sex, then y1 y2 y3 of a univariate dual model.
+  const people = (count) => Array.from({ length: count }, (_, k) => {
+    let y = 10 + 2 * normal();
+    const s = 2 + 0.8 * normal(), ys = [];
+    for (let i = 0; i < 3; ++i) {
+      ys.push(y + 0.6 * normal());
+      y += s - 0.2 * y;
+    }
+    return [k + 1, (30 + 10 * uniform()).toFixed(0), uniform() < 0.5 ? 0 : 1,
+            ...ys.map((v) => v.toFixed(3))];
+  });
+  const rows = people(400);
+  // The same rows, each number within 1e-6 (WebAssembly may round a last digit otherwise).
+  const sameCsv = (ours, theirs) => {
+    const a = ours.trim().split('\n'), b = theirs.trim().split('\n');
+    return a.length === b.length && a.every((row, k) => {
+      const x = row.split(','), y = b[k].split(',');
+      return x.length === y.length && x.every((cell, c) => cell === y[c] ||
+          Math.abs(Number(cell) - Number(y[c])) <= 1e-6 * Math.max(1, Math.abs(Number(y[c]))));
+    });
+  };
+  const consoleFit = (file, options) => {
+    const r = spawnSync(ldsgen, ['--fit', '-m', '0', '-d', file, '-n', '3', '--estimates=e.csv',
+                                 ...options], { cwd: dir });
+    const csv = path.join(dir, 'e.csv');
+    const estimates = fs.existsSync(csv) ? fs.readFileSync(csv, 'utf8') : '';
+    fs.rmSync(csv, { force: true });
+    return { estimates, stderr: r.stderr.toString() };
+  };
+  const fitStatus = async (p) => {
+    await p.getByRole('button', { name: 'Fit the model' }).click();
+    await p.waitForFunction(() => /^(Fitted|Not|The fit)/.test(
+        document.getElementById('fit-status').textContent), null, { timeout: 60000 });
+    return p.textContent('#fit-status');
+  };
+  const savedEstimates = async (p) => {
+    const [d] = await Promise.all([
+        p.waitForEvent('download'),
+        p.getByRole('button', { name: 'Download estimates (CSV)' }).click()]);
+    return { name: d.suggestedFilename(), text: fs.readFileSync(await d.path(), 'utf8') };
+  };
+  const options = (p, open) =>
+    p.evaluate((o) => { document.getElementById('model-options').open = o; }, open);
+  // The console's refusal of a file, as the page says it: its lines, the last first.
+  const refusal = (stderr, name) => {
+    const lines = stderr.trim().split('\n').map((l) => l.replace(`ldsgen: warning: ${name}: `,
+                                                                 'warning: ')
+                                                      .replace(`ldsgen: ${name}: `, ''));
+    const last = lines.pop();
+    if (last !== 'not fitted: the file would be read wrongly') return `Not fitted: ${last}.`;
+    return `Not fitted: the file would be read wrongly: ${lines.join('; ')}.`;
+  };
+  const pick = async (p, file) => {
+    await p.getByLabel('Data file to check').setInputFiles([]);
+    await p.getByLabel('Data file to check').setInputFiles(file);
+    await p.waitForFunction(() => !document.getElementById('data-found').hidden);
+  };
+
+  // No header and more columns than the model: nothing is taken by its place.
+  const plain = path.join(dir, 'data.dat');
+  fs.writeFileSync(plain, rows.map((r) => r.join(' ')).join('\n') + '\n');
+  const { page: p } = await openPage();
+  await fill(p, 'growth.inp', 0, 'data.dat', 3);
+  await p.getByText('Check your data file (it stays on this computer)').click();
+  await pick(p, plain);
+  const roles = [];
+  for (let k = 1; k <= 6; ++k) roles.push(await p.getByLabel(`Role of column ${k}`).inputValue());
+  await p.getByRole('button', { name: 'Use these columns' }).click();
+  const refusedUse = await p.textContent('#status');
+  const columnsGuessed = await p.inputValue('#columns');
+  const guessed = await fitStatus(p);
+  const guessedConsole = refusal(consoleFit('data.dat', []).stderr, 'data.dat');
+  await p.setViewportSize({ width: 1280, height: 900 });
+  await p.screenshot({ path: path.join(out, 'fit-unnamed.png'), fullPage: true });
+  await p.setViewportSize({ width: 390, height: 844 });
+  await p.locator('#data-check').screenshot({ path: path.join(out, 'fit-unnamed-phone.png') });
+  await p.setViewportSize({ width: 1280, height: 900 });
+  check('no header and more columns than the model: no column is taken by its place, and the ' +
+        'fit of a guess is refused with the check\'s words',
+        roles.every((r) => r === 'unused') && columnsGuessed === '' &&
+        refusedUse.includes('choose the column of y1, y2, y3') &&
+        guessed === guessedConsole && guessed.includes('the model names 3'),
+        `${roles.join(' ')}; "${columnsGuessed}"; ${refusedUse}; ${guessed} against ` +
+        guessedConsole);
+  // The user names the model's columns: Fit says which it fits, and fits them as the console.
+  for (const [k, role] of [[1, 'id'], [4, 'y1'], [5, 'y2'], [6, 'y3']])
+    await p.getByLabel(`Role of column ${k}`).selectOption(role);
+  await p.getByRole('button', { name: 'Use these columns' }).click();
+  const columns = await p.inputValue('#columns');
+  const named = await fitStatus(p);
+  const ours = await savedEstimates(p);
+  const theirs = consoleFit('data.dat', [`--columns=${columns}`, '--id=v1']);
+  check(`the columns chosen are fitted as the console fits them, and Fit says which (${named})`,
+        /^Fitted y1 y2 y3 from columns 4, 5, 6 of data\.dat to 400 cases in [0-9.]+ s\.$/
+            .test(named) && columns === 'v1 v2 v3 y1 y2 y3' &&
+            sameCsv(ours.text, theirs.estimates) && ours.name === 'growth-estimates.csv',
+        `${columns}; ${ours.name}; ${ours.text.split('\n')[1]} against ` +
+        `${theirs.estimates.split('\n')[1]} ${theirs.stderr}`);
+
+  // A number that can't be computed is an empty cell, never nan or inf.
+  const odd = await p.$$eval('#fit-measures td, #fit-estimates td',
+                             (cells) => cells.map((c) => c.textContent)
+                                 .filter((t) => /nan|inf/i.test(t)));
+  check('no cell of the fit shows nan or inf', odd.length === 0, odd.join(' '));
+
+  // A change of the model after the fit: its results are marked out of date and not saved; the
+  // answers back, they are current again.
+  await options(p, true);
+  await p.getByLabel('Change of the first variable').selectOption('proportional');
+  const staleStatus = await p.textContent('#fit-status');
+  const staleNote = await p.isVisible('#fit-stale') ? await p.textContent('#fit-stale') : '';
+  const staleButton = await p.getByRole('button', { name: 'Download estimates (CSV)' })
+                          .getAttribute('aria-disabled');
+  await p.getByRole('button', { name: 'Download estimates (CSV)' }).dispatchEvent('click');
+  const staleSaid = await p.textContent('#status');
+  await p.setViewportSize({ width: 1280, height: 900 });
+  await p.screenshot({ path: path.join(out, 'fit-stale.png'), fullPage: true });
+  await p.setViewportSize({ width: 390, height: 844 });
+  await p.locator('#fit-section').screenshot({ path: path.join(out, 'fit-stale-phone.png') });
+  await p.setViewportSize({ width: 1280, height: 900 });
+  check('a change of the model after a fit marks its results out of date in words, and they ' +
+        'are not saved',
+        staleStatus.startsWith('Out of date') && staleNote.startsWith('Out of date') &&
+        staleButton === 'true' && staleSaid.startsWith('Nothing to save'),
+        `${staleStatus} | ${staleNote} | ${staleButton} | ${staleSaid}`);
+  await p.getByLabel('Change of the first variable').selectOption('dual');
+  const back = await p.textContent('#fit-status');
+  check('the answers of the fit back, its results are current again',
+        back === named && !await p.isVisible('#fit-stale') &&
+        await p.getByRole('button', { name: 'Download estimates (CSV)' })
+            .getAttribute('aria-disabled') === 'false', back);
+  for (const id of ['columns', 'id-column']) await p.fill(`#${id}`, '');
+  await options(p, false);
+
+  // R's write.csv: a header of quoted names, row names, NA; the header names the columns.
+  const r = path.join(dir, 'r.csv');
+  fs.writeFileSync(r, '"","id","age","sex","y1","y2","y3"\n' + rows.map((row, k) =>
+      [`"${k + 1}"`, ...row.map((v, c) => (c >= 3 && (k + c) % 17 === 0 ? 'NA' : v))].join(','))
+      .join('\n') + '\n');
+  await options(p, true);
+  await p.fill('#missing', 'NA');
+  await options(p, false);
+  await pick(p, r);
+  const fromHeader = await fitStatus(p);
+  const rOurs = fromHeader.startsWith('Fitted') ? await savedEstimates(p) : { text: '' };
+  const rTheirs = consoleFit('r.csv', ['--missing=NA']);
+  check(`R's write.csv file is fitted by its header's names, as the console fits it ` +
+        `(${fromHeader})`,
+        /^Fitted y1 y2 y3 from columns 5, 6, 7 of r\.csv to 400 cases/.test(fromHeader) &&
+        sameCsv(rOurs.text, rTheirs.estimates),
+        `${rOurs.text.split('\n')[1]} against ${rTheirs.estimates.split('\n')[1]} ` +
+        rTheirs.stderr);
+  // An ID given without columns: the header names the columns it is found in, as the console
+  // finds it.
+  await options(p, true);
+  await p.fill('#id-column', 'id');
+  await options(p, false);
+  const withId = await fitStatus(p);
+  const idOurs = withId.startsWith('Fitted') ? await savedEstimates(p) : { text: '' };
+  const idTheirs = consoleFit('r.csv', ['--missing=NA', '--id=id']);
+  check(`an ID without columns is found by the header's names, as the console finds it ` +
+        `(${withId})`,
+        /^Fitted y1 y2 y3 from columns 5, 6, 7 of r\.csv to 400 cases/.test(withId) &&
+        sameCsv(idOurs.text, idTheirs.estimates), idTheirs.stderr);
+  await options(p, true);
+  await p.fill('#missing', '.');
+  await p.fill('#id-column', '');
+  await options(p, false);
+
+  // A NUL in the file is a value the console refuses, beyond the first mebibyte too, which the
+  // check reads; the page reads the file as the console does, and refuses it in its words.
+  for (const [count, at] of [[19999, 12345], [60000, 55000]]) {
+    const nul = path.join(dir, 'nul.dat');
+    const many = people(count).map((row) => row.slice(3).join(' '));
+    many[at] = many[at].replace(' ', '\0 ');
+    fs.writeFileSync(nul, many.join('\n') + '\n');
+    await pick(p, nul);
+    const nulSaid = await fitStatus(p);
+    const nulConsole = refusal(consoleFit('nul.dat', []).stderr, 'nul.dat');
+    check(`a NUL on line ${at + 1} of ${count} is refused as the console refuses it`,
+          nulSaid === nulConsole && nulSaid.includes(`line ${at + 1}`),
+          `${nulSaid} against ${nulConsole}`);
+  }
+  // An empty file is no data, as the console says.
+  const empty = path.join(dir, 'empty.dat');
+  fs.writeFileSync(empty, '');
+  await pick(p, empty);
+  const emptySaid = await fitStatus(p);
+  const emptyConsole = refusal(consoleFit('empty.dat', []).stderr, 'empty.dat');
+  check('an empty data file is not fitted, in the console\'s words', emptySaid === emptyConsole,
+        `${emptySaid} against ${emptyConsole}`);
+  await p.close();
   fs.rmSync(dir, { recursive: true, force: true });
 }
 

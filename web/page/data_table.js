@@ -83,6 +83,7 @@ function showTable(i) {
 
 $('data-file').addEventListener('change', () => act(async () => {
   dataFile = $('data-file').files[0] || null;
+  fitFollowsAnswers();
   $('data-found').hidden = true;
   $('data-warnings').replaceChildren();
   if (!dataFile) return;
@@ -97,13 +98,21 @@ $('data-file').addEventListener('change', () => act(async () => {
 // The table's choices become the model's options, and the script, the R script and the diagram
 // follow them.
 $('use-columns').addEventListener('click', () => {
-  const columns = [], heads = $('data-table').tHead.rows;
+  const columns = [], heads = $('data-table').tHead.rows, roles = [];
   let id = '';
   [...heads[0].cells].forEach((cell, k) => {
     const role = cell.firstChild.value, name = heads[1].cells[k].firstChild.value.trim();
     columns.push(name);
+    roles.push(role);
     if (role === 'id' && id === '') id = name;
   });
+  // A column of the model's is never taken by its place: each is chosen, or named by the header.
+  const lacking = inspected ? inspected.observed.filter((name) => !roles.includes(name)) : [];
+  if (lacking.length > 0) {
+    return status(`No columns used: choose the column of ${lacking.slice(0, 5).join(', ')}` +
+                  `${lacking.length > 5 ? ` and ${lacking.length - 5} more` : ''} in the ` +
+                  'table first.');
+  }
   optionField('columns').value = columns.join(' ');
   optionField('id').value = id;
   optionField('missing').value = $('data-missing').value.trim() || '.';

@@ -25,7 +25,33 @@ function fitWorker() {
 }
 
 let fitting = null;  // the fit under way: its worker and how to end it
-let fitted = null;  // the last fit's tables and figure, for saving
+let fitted = null;  // the last fit's tables and figure, for saving, with its answers and file
+
+// The model a fit is of: the answers that make it, and the data file it read.
+const sameModel = (a, b) => a.model === b.model && a.occasions === b.occasions &&
+                            a.options === b.options;
+
+// A list of names or columns as the status says it: whole where short, else its ends.
+function listed(values, between = ' ') {
+  if (values.length <= 10) return values.join(between);
+  return [...values.slice(0, 4), '…', ...values.slice(-2)].join(between);
+}
+
+// The results shown are of the model they fit: once an answer makes another model, or another
+// file is picked, they are marked out of date and can't be saved; they are current again when
+// the answers return to theirs.
+function fitFollowsAnswers() {
+  if (!fitted) return;
+  const current = sameModel(fitted.answers, answers()) && fitted.file === dataFile;
+  $('fit-stale').hidden = current;
+  // The status follows, unless it says something since (a fit under way, refused or stopped).
+  const stale = 'Out of date: the fit shown is of the model before your change; fit again.';
+  if ([fitted.said, stale].includes($('fit-status').textContent))
+    $('fit-status').textContent = current ? fitted.said : stale;
+  $('fit-result').classList.toggle('stale', !current);
+  for (const b of ['download-estimates', 'download-measures', 'download-fit-svg'])
+    setDisabled($(b), !current || !fitted.converged);
+}
 
 function showFit(f) {
   listWarnings($('fit-warnings'), f.warnings);
@@ -54,9 +80,8 @@ function showFit(f) {
   } else {
     $('fit-figure').replaceChildren();
   }
-  for (const b of ['download-estimates', 'download-measures', 'download-fit-svg'])
-    setDisabled($(b), !f.converged);
   $('fit-section').hidden = false;
+  fitFollowsAnswers();
 }
 
 function endFit(text) {
@@ -83,7 +108,7 @@ $('fit').addEventListener('click', () => act(async () => {
     return endFit(`Not fitted: ${e.message}.`);
   }
   if (fitting !== run) return run.worker.terminate();  // stopped while it loaded
-  const file = dataFile;
+  const file = dataFile, asked = answers();
   run.worker.onmessage = (e) => {
     const m = e.data;
     if (fitting !== run) return;
@@ -96,25 +121,32 @@ $('fit').addEventListener('click', () => act(async () => {
     } else if (m.fit.problem) {
       endFit(`Not fitted: ${m.fit.problem}.`);
     } else {
-      fitted = m.fit;
-      showFit(m.fit);
       const seconds = ((performance.now() - started) / 1000).toFixed(2);
-      endFit(m.fit.converged ? `Fitted to ${m.fit.cases} cases in ${seconds} s.`
-                             : 'The fit did not converge: its estimates are not the maximum.');
+      // What was fitted, as the options or the header name it: never a guess by position.
+      const said = m.fit.converged
+          ? `Fitted ${listed(m.fit.read)} from columns ${listed(m.fit.at, ', ')} of ` +
+                `${file.name} to ${m.fit.cases} cases in ${seconds} s.`
+          : 'The fit did not converge: its estimates are not the maximum.';
+      fitted = { ...m.fit, answers: asked, file, said };
+      endFit(said);
+      showFit(fitted);
     }
   };
   run.worker.onerror = (e) => {
     e.preventDefault();
     endFit('Not fitted: the estimator failed.');
   };
-  run.worker.postMessage({ answers: answers(), file });
+  run.worker.postMessage({ answers: asked, file });
 }));
 
 $('stop-fit').addEventListener('click', () => endFit('The fit was stopped.'));
 
 function saveFitted(what, type, ending) {
   if (!fitted || !fitted.converged) return status('Nothing to save: fit the model first.');
-  const name = savedName(ending);
+  if (!sameModel(fitted.answers, answers()) || fitted.file !== dataFile)
+    return status('Nothing to save: the fit shown is of the model before your change; fit again.');
+  // Named after the script of the model fitted.
+  const name = savedName(ending, fitted.answers.script);
   save(new Blob([fitted[what]], { type }), name);
   status(`Saved to your downloads folder as ${name}.`);
 }

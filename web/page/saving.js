@@ -21,8 +21,8 @@ function save(blob, name) {
 const fileName = (name) => name.split(/[\\/]/).pop();
 // A name to save something of the script's under: the script's name without its ending, then
 // `ending` (-dynamics.svg).
-const savedName = (ending) =>
-  (fileName($('script').value.replace(/^"|"$/g, '')).replace(/\.[^.]*$/, '') || 'model') + ending;
+const savedName = (ending, script = $('script').value) =>
+  (fileName(script.replace(/^"|"$/g, '')).replace(/\.[^.]*$/, '') || 'model') + ending;
 
 // Writes the whole script of these answers in a worker of its own, so that the page answers
 // while it runs; a progress bar shows when it takes more than a moment, and always ends.

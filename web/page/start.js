@@ -4,6 +4,7 @@
 // pause (it would only be stopped by the next key); a small one starts at once.
 const kLargePreview = 2e6;
 function answersChanged() {
+  fitFollowsAnswers();
   clearTimeout(pause);
   if (preview && preview.bytes > kLargePreview) {
     $('more').textContent = 'Writing the preview…';
