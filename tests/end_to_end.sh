@@ -447,11 +447,13 @@ fit_data() {
 with "--fit of files without cases" '' --fit -m uni -d empty.dat -n 5
 : >empty.dat
 printf '. . . . .\n. . . . .\n' >missing.dat
-for file in empty.dat /dev/null missing.dat; do
+for c in "empty.dat|the data file holds no values" "/dev/null|the data file holds no values" \
+  "missing.dat|there are no cases to fit: none has a value of the model's variables"; do
+  file=${c%%|*}
   "${program[@]}" --fit -m uni -d $file -n 5 --estimates=e.csv --measures=m.csv --svg=f.svg \
     >stdout 2>stderr
   status=$?
-  expect 1 "there are no cases to fit: none has a value of the model's variables"
+  expect 1 "${c#*|}"
   [ -s stdout ] && fail "$file: a report of no cases: $(cat stdout)"
   { [ -e e.csv ] || [ -e m.csv ] || [ -e f.svg ]; } && fail "$file: a table or figure written"
 done
