@@ -15,7 +15,8 @@ bool is_header(const std::vector<std::string_view>& values, std::string_view mis
   return std::any_of(values.begin(), values.end(), [&](std::string_view v) {
     double x = 0;
     const bool number = read_number(v, &x);
-    return !number && v != missing && !(numeric_code && x == code);
+    // Nothing between two commas is no name: Mplus reads no value there.
+    return !v.empty() && !number && v != missing && !(numeric_code && x == code);
   });
 }
 

@@ -88,6 +88,20 @@ TEST(DataValues, SaysWhyAFileCantBeRead) {
               c.why);
 }
 
+// A header holds a value that is neither a number nor the missing-value code.
+TEST(DataValues, AHeaderHoldsAName) {
+  const struct {
+    std::vector<std::string_view> values;
+    const char* missing;
+    bool header;
+  } cases[] = {
+      {{"1", "", "3"}, ".", false},    {{"1", "-9.0", "2"}, "-9", false},
+      {{"1", "NA", "3"}, "NA", false}, {{"\"\"", "\"1\""}, ".", true},
+      {{"1", "NA", "3"}, ".", true},   {{"y1", "y2"}, ".", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_header(c.values, c.missing), c.header) << c.values[1];
+}
+
 // Reading stops at the first value refused: the rest of the file is not asked for.
 TEST(DataValues, StopsAtTheFirstError) {
   int cases = 0;
