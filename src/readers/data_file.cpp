@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::size_t kShownRows = 6;
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // A number as the file writes it: 1e400 is one, too large for the statistics of a column.
 bool is_number(std::string_view s) {
   return number_text(s);
@@ -51,20 +47,6 @@ std::vector<std::string_view> fields(std::string_view line) {
     line.remove_prefix(comma + 1);
   }
   return out;
-}
-
-// The names of a header line whose values commas separate, each without blanks around it.
-std::vector<std::string> header_names(std::string_view line) {
-  std::vector<std::string> names;
-  for (std::size_t begin = 0;;) {
-    const std::size_t comma = std::min(line.find(',', begin), line.size());
-    std::string_view name = line.substr(begin, comma - begin);
-    while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
-    while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
-    names.emplace_back(name);
-    if (comma == line.size()) return names;
-    begin = comma + 1;
-  }
 }
 
 // The values researchers write for a missing one.

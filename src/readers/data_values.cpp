@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "characters.h"
 #include "numbers.h"
 #include "words.h"
 
@@ -32,6 +33,19 @@ std::string_view unquoted(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
     return value.substr(1, value.size() - 2);
   return value;
+}
+
+std::vector<std::string> header_names(std::string_view line) {
+  std::vector<std::string> names;
+  for (std::size_t begin = 0;;) {
+    const std::size_t comma = std::min(line.find(',', begin), line.size());
+    std::string_view name = line.substr(begin, comma - begin);
+    while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+    names.emplace_back(name);
+    if (comma == line.size()) return names;
+    begin = comma + 1;
+  }
 }
 
 CaseReader::CaseReader(const Model& model, std::int64_t occasions,
@@ -91,7 +105,11 @@ void CaseReader::start() {
     return;
   }
   std::vector<std::string> names;
-  for (const std::string& v : first) names.emplace_back(unquoted(v));
+  if (first_text_.find(',') != std::string::npos) {
+    for (const std::string& v : header_names(first_text_)) names.emplace_back(unquoted(v));
+  } else {
+    for (const std::string& v : first) names.emplace_back(unquoted(v));
+  }
   place(names, true);
 }
 
@@ -128,7 +146,7 @@ void CaseReader::value(std::string_view word) {
 }
 
 bool CaseReader::text(std::string_view block) {
-  std::size_t begin = 0;
+  std::size_t begin = 0, line_begin = 0;
   for (std::size_t i = 0; i < block.size() && error_.empty(); ++i) {
     const char c = block[i];
     if (c != ' ' && c != '\t' && c != ',' && c != '\r' && c != '\n') continue;
@@ -141,9 +159,16 @@ bool CaseReader::text(std::string_view block) {
     }
     begin = i + 1;
     if (c != '\n') continue;
-    if (!started_ && !first_.empty()) start();
+    if (!started_) {
+      // The first line of values is kept as text too; a blank line before it is not it.
+      first_text_ =
+          first_.empty() ? "" : first_text_ + std::string(block.substr(line_begin, i - line_begin));
+      line_begin = i + 1;
+      if (!first_.empty()) start();
+    }
     ++line_;
   }
+  if (!started_) first_text_.append(block.substr(line_begin));
   // A value a block ends inside waits for the rest; values are short.
   if (begin < block.size() && partial_.size() < 4096) partial_.append(block.substr(begin));
   return error_.empty();

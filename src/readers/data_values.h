@@ -23,6 +23,10 @@ std::string cut_value(std::string_view value);
 /// A value without the double quotes around it; as it is, when it has none.
 std::string_view unquoted(std::string_view value);
 
+/// The names of a header line whose values commas separate, each without blanks around it: a
+/// name may hold blanks ("age at start"), as R writes it.
+std::vector<std::string> header_names(std::string_view line);
+
 /// Reads a data file's values a block at a time, as Mplus reads free-format data: values
 /// separated by blanks, tabs or commas, poured into cases of as many values as the file has
 /// columns; hands each case's values of the measured variables `names` (in that order, NaN where
@@ -56,6 +60,7 @@ class CaseReader {
   std::vector<bool> used_;          // the columns the model uses, where a header names them
   std::vector<double> row_, values_;
   std::vector<std::string> first_;  // the first line's values, until it is known to be a header
+  std::string first_text_;          // and its text, where commas may separate names with blanks
   std::size_t first_size_ = 0, filled_ = 0, line_ = 1;
   std::string partial_;  // a value a block ended inside
   std::string error_;

@@ -42,6 +42,11 @@ TEST(DataValues, PoursTheValuesIntoCases) {
        "a b c\n3 2 1\n",
        {{1, 2, 3}}},
       {"a header alone", Model(), "y1 y2 y3", {}},
+      // Commas separate a header's names, which may hold blanks, as the data check reads them.
+      {"a name with blanks",
+       Model(),
+       "ID,y1,y2,y3,age at start\n1,1,2,3,40\n2,4,5,6,41\n",
+       {{1, 2, 3}, {4, 5, 6}}},
       {"NA under a header, whatever the code",
        with_options({{"missing", "-9"}}),
        "y1 y2 y3\nNA -9 3\n",
@@ -129,8 +134,10 @@ TEST(DataValues, StopsAtTheFirstError) {
 
 // Blocks may end anywhere, inside a value or the header too: the cases are the same.
 TEST(DataValues, BlocksEndAnywhere) {
-  for (const std::string header : {"", "\"y1\" , y2,y3\n"}) {
-    const std::string text = header + "1.25 2 3\n4,-5.5,6\r\n. 8 9";
+  for (const std::string header : {"", "\"y1\" , y2,y3\n", "\n y1,y2,y3,age at start\r\n"}) {
+    const std::string extra = header.find("age") != std::string::npos ? ",40" : "";
+    const std::string text =
+        header + "1.25 2 3" + extra + "\n4,-5.5,6" + extra + "\r\n. 8 9" + extra;
     for (std::size_t size : {1, 2, 3, 7, 100}) {
       std::vector<double> seen;
       CaseReader reader(Model(), 3, {"y3", "y1"}, [&](const std::vector<double>& row) {

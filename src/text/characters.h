@@ -25,6 +25,12 @@ inline bool is_control(unsigned char c) {
   return c < 0x20 || c == 0x7F;
 }
 
+/// A blank between values on a line: a space, a tab, a carriage return, a vertical tab or a
+/// form feed (a line feed ends the line).
+inline bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
 inline char lower(char c) {
   return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
