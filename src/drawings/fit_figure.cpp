@@ -101,8 +101,8 @@ std::vector<Derived> derived(const Model& m, const FitProblem& problem,
     const std::string at_means =
         problem.groups[g].covariates > 0 ? " (of a case at the covariates' means)" : "";
     std::vector<std::pair<std::string, std::string>> named = {
-        {"equilibrium_y", "the equilibrium of " + m.y_name + at_means},
-        {"equilibrium_x", "the equilibrium of " + m.x_name + at_means}};
+        {"equilibrium_" + m.y_name, "the equilibrium of " + m.y_name + at_means},
+        {"equilibrium_" + m.x_name, "the equilibrium of " + m.x_name + at_means}};
     if (settled.transition) {
       named.emplace_back("eigenvalue_size",
                          "the largest size of the eigenvalues of the transition, of the levels "

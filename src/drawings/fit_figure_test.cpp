@@ -46,6 +46,12 @@ TEST(FitFigure, TheEquilibriumsStandardErrorIsTheDeltaMethods) {
   const Estimates e = fitted_estimates(m, problem, values, covariance).front();
   ASSERT_TRUE(e.equilibrium_se[0]);
   EXPECT_NEAR(*e.equilibrium_se[0], se, 1e-6 * se);
+  // Named after the variable, as the estimates are (beta_dep, mean_sdep).
+  Model named;
+  named.y_name = "dep";
+  const FitProblem of_dep(named, 4);
+  EXPECT_EQ(derived(named, of_dep, typical_values(of_dep.groups.front()), {})[0].name,
+            "equilibrium_dep");
 }
 
 // Two variables: the equilibrium of each, then the change matrix's eigenvalues, real or a

@@ -118,11 +118,11 @@ Meaning meaning(const Path& p, const std::vector<Parameter>& table, const Stems&
     if (p.by_default) m.text += ", free by default in Mplus";
   }
   // Where covariates predict the initial levels and slopes, these are their intercepts and
-  // residual (co)variances, as Mplus names them.
+  // residual (co)variances, as Mplus names them: the table's words say so, the covariances'
+  // words here.
   const bool factor = row->to.role == Role::Initial || row->to.role == Role::Slope;
-  if (conditional && factor && row->kind != ParameterKind::Regression)
-    m.text =
-        row->kind == ParameterKind::Mean ? "intercept" + m.text.substr(4) : "residual " + m.text;
+  if (conditional && factor && row->kind == ParameterKind::Covariance)
+    m.text = "residual " + m.text;
   return m;
 }
 

@@ -50,8 +50,10 @@ std::string starts_problem(const Model& model) {
       return "the model has no label " + std::to_string(label) + ": its labels are " +
              in_words(numbers);
   for (const auto& named : model.named_starts) {
+    // An initial level's or slope's mean or variance by its R name (mean_dep0, or the former
+    // mean_y0) as by its key; not a covariance, which the Mplus script does not state.
     const Parameter* p = by_name(table, named.first);
-    if (!p || p->label == 0) {
+    if (!p || !p->startable) {
       std::vector<std::string> names;
       for (int label : numbers) names.push_back(by_name(table, std::to_string(label))->r_name);
       return "the model has no parameter named '" + named.first + "': its labels' names are " +

@@ -97,6 +97,9 @@ TEST(Model, StartingValuesAreDecimalsForLabelsTheModelHas) {
       {"resvar_y=2", nullptr},
       {"mean-y0=20", nullptr},
       {"var-sy=1", nullptr},
+      {"mean_sy=3", nullptr},
+      {"cov_y0_sy=1", "has no parameter named 'cov_y0_sy'"},
+      {"y0_on_age=1", "has no parameter named 'y0_on_age'"},
       {"=1", "names no label"},
       {"1x=1", "names no label"},
       {"a b=1", "names no label"},
@@ -325,8 +328,10 @@ TEST(Model, StartingValuesGoAfterTheStarOfEveryStatementWithTheLabel) {
 TEST(Model, StartingValuesByNameAndForTheFactors) {
   Model m = with_options({{"y-name", "anx"}, {"x-name", "dep"}, {"x-change", "proportional"}},
                          ModelKind::Bivariate);
+  // The factors by key, by R name (mean_anx0) and by the R name before the stems took part in
+  // it (var_y0).
   for (const char* start : {"beta_anx=-0.2", "coupling-y-to-x=0.1", "rescov_anx_dep=.3",
-                            "mean-y0=20", "mean-x0=10", "mean-sy=3", "var-y0=15", "var-sy=1"})
+                            "mean_anx0=20", "mean-x0=10", "mean-sy=3", "var_y0=15", "var-sy=1"})
     ASSERT_EQ(add_start(&m, start), "") << start;
   ASSERT_EQ(starts_problem(m), "");
   const std::string text = script_of(m, 3);
@@ -339,8 +344,9 @@ TEST(Model, StartingValuesByNameAndForTheFactors) {
   write_lavaan_script(w, m, "d.dat", 3);
   w.flush();
   for (const char* line :
-       {"\nanx0 ~ start(20)*1\n", "\nsanx ~ start(3)*1\n", "\ndep0 ~ start(10)*1\n",
-        "\nanx0 ~~ start(15)*anx0\n", "\nsanx ~~ start(1)*sanx\n", "\ndep0 ~~ dep0\n",
+       {"\nanx0 ~ mean_anx0*1 + start(20)*1\n", "\nsanx ~ mean_sanx*1 + start(3)*1\n",
+        "\ndep0 ~ mean_dep0*1 + start(10)*1\n", "\nanx0 ~~ var_anx0*anx0 + start(15)*anx0\n",
+        "\nsanx ~~ var_sanx*sanx + start(1)*sanx\n", "\ndep0 ~~ var_dep0*dep0\n",
         "ddep1 ~ coupling_anx_to_dep*lanx1 + start(0.1)*lanx1\n"})
     EXPECT_NE(sink.str().find(line), std::string::npos) << line;
   // The page's hint names every label and key the model takes.

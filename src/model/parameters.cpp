@@ -133,31 +133,42 @@ Parameter labelled_row(const Model& m, Labelled l, int indicator = 0) {
   return p;
 }
 
+// The R name is made of the variables' names, as every other R name is (mean_dep0, var_sdep,
+// cov_dep0_sdep); the key keeps the letters the page and the dynamics use. Regressed on
+// covariates, the initial levels and slopes have intercepts and residual (co)variances.
 Parameter factor_row(const Model& m, ParameterKind kind, Term a, Term b) {
   const std::string ka = factor_key(a), kb = factor_key(b);
   const std::string sa = term_name(m, a), sb = term_name(m, b);
+  const bool regressed = !m.covariates.empty();
   Parameter p = row(kind, a, b, 0, Labelled::BetaY);
+  std::string former;
   switch (kind) {
     case ParameterKind::Mean:
       p.key = "mean-" + ka;
-      p.r_name = "mean_" + ka;
+      p.r_name = "mean_" + sa;
+      former = "mean_" + ka;
       p.symbol = "μ" + sa;
-      p.meaning = "the mean of " + term_words(m, a);
+      p.meaning = (regressed ? "the intercept of " : "the mean of ") + term_words(m, a);
       break;
     case ParameterKind::Variance:
       p.key = "var-" + ka;
-      p.r_name = "var_" + ka;
+      p.r_name = "var_" + sa;
+      former = "var_" + ka;
       p.symbol = "φ" + sa;
-      p.meaning = "the variance of " + term_words(m, a);
+      p.meaning = (regressed ? "the residual variance of " : "the variance of ") + term_words(m, a);
       break;
     default:
       p.key = "cov-" + ka + "-" + kb;
-      p.r_name = "cov_" + ka + "_" + kb;
+      p.r_name = "cov_" + sa + "_" + sb;
+      former = "cov_" + ka + "_" + kb;
       p.symbol = "φ" + sa + "," + sb;
-      p.meaning = "the covariance of " + term_words(m, a) + " and " + term_words(m, b);
+      p.meaning = (regressed ? "the residual covariance of " : "the covariance of ") +
+                  term_words(m, a) + " and " + term_words(m, b);
       p.startable = false;
       break;
   }
+  // The name scripts written before gave it where the stems were chosen (mean_y0).
+  if (former != p.r_name) p.former_r_name = former;
   return p;
 }
 
@@ -207,18 +218,18 @@ bool has(const Model& m, Labelled l) {
 
 namespace {
 
-// The starting value a name gave last; a label's number goes before its names.
+// The starting value a name gave last; a label's number goes before its names, and an initial
+// level's or slope's key (mean-y0) after them.
 std::string start_of(const Model& m, const Parameter& p) {
   if (p.label != 0) {
     auto it = m.starts.find(p.label);
     if (it != m.starts.end()) return it->second;
-    for (auto named = m.named_starts.rbegin(); named != m.named_starts.rend(); ++named)
-      if (named->first == p.r_name ||
-          (!p.former_r_name.empty() && named->first == p.former_r_name) ||
-          (!p.key.empty() && named->first == p.key))
-        return named->second;
-    return "";
   }
+  for (auto named = m.named_starts.rbegin(); named != m.named_starts.rend(); ++named)
+    if (named->first == p.r_name || (!p.former_r_name.empty() && named->first == p.former_r_name) ||
+        (!p.key.empty() && named->first == p.key))
+      return named->second;
+  if (p.label != 0) return "";
   auto it = m.factor_starts.find(p.key);
   return it == m.factor_starts.end() ? "" : it->second;
 }

@@ -75,6 +75,16 @@ TEST(Parameters, CovariatesHaveAnEffectOnEveryFactor) {
   // 3 intercepts, 2 proportional changes, 2 couplings, 6 residual (co)variances of the 3
   // factors, 3 of the measures, 6 effects.
   EXPECT_EQ(free_parameters(m, 4), 22);
+  // Regressed on the covariates, the initial levels' and slopes' means and variances are
+  // intercepts and residual variances.
+  const std::vector<Parameter> table = parameters(m);
+  std::string words;
+  for (const char* key : {"mean-y0", "var-sy", "cov-y0-x0"})
+    words += by_key(table, key)->meaning + "; ";
+  EXPECT_EQ(words,
+            "the intercept of the initial level of anx; the residual variance of the slope of "
+            "anx; the residual covariance of the initial level of anx and the initial level of "
+            "x; ");
   EXPECT_EQ(start_names(m).back(),
             "mean-y0, mean-sy, mean-x0, var-y0, var-sy, var-x0 (the means and variances of the "
             "initial levels and slopes)");
@@ -91,8 +101,13 @@ TEST(Parameters, EveryNameOfARow) {
       {"anx", "dep", "coupling-x-to-y", "coupling_dep_to_anx", "gamma_dep_anx", "γdep,anx",
        "the coupling from dep to anx"},
       {"anx", "dep", "beta-x", "beta_dep", "", "βdep", "the proportional change of dep"},
-      {"anx", "dep", "cov-sy-x0", "cov_sy_x0", "", "φsanx,dep0",
+      // The initial levels' and slopes' R names are made of the variables' names, as every
+      // other R name is; the letters' names they had before still find them.
+      {"anx", "dep", "cov-sy-x0", "cov_sanx_dep0", "cov_sy_x0", "φsanx,dep0",
        "the covariance of the slope of anx and the initial level of dep"},
+      {"anx", "dep", "mean-y0", "mean_anx0", "mean_y0", "μanx0",
+       "the mean of the initial level of anx"},
+      {"anx", "dep", "var-sx", "var_sdep", "var_sx", "φsdep", "the variance of the slope of dep"},
       {"y", "x", "mean-sx", "mean_sx", "", "μsx", "the mean of the slope of x"},
       {"anx", "dep", "rescov_anx_dep", "rescov_anx_dep", "", "σanx,dep",
        "the residual covariance of anx and dep"},

@@ -196,11 +196,13 @@ void write_data_reading(ScriptWriter& w, const Model& m, bool header) {
 
 // A row's label in R, with a suffix for a residual free at each occasion: one name where one
 // value holds in every group (lavaan gives a label to every group), else one for each group,
-// c(beta_y_girls, beta_y_boys); empty for an initial level's or slope's row free in each group,
-// which needs none.
+// c(beta_y_girls, beta_y_boys). An initial level's or slope's row is labelled where the stems
+// are chosen, so that lavaan names it as ldsgen's fit does (mean_dep0), and where groups hold it
+// equal; the script of y and x leaves them as it always has.
 std::string r_label(const Model& m, const Parameter& p, const std::string& suffix = "") {
   const bool equal = !m.groups.empty() && held_equal(m, p);
-  if (p.label == 0 && p.from.role != Role::Covariate && !equal) return "";
+  const bool stems = m.y_name != "y" || (m.kind == ModelKind::Bivariate && m.x_name != "x");
+  if (p.label == 0 && p.from.role != Role::Covariate && !equal && !stems) return "";
   if (m.groups.empty() || equal) return p.r_name + suffix;
   std::string label = "c(";
   for (const Model::Group& g : m.groups)

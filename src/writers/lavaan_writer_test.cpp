@@ -83,9 +83,11 @@ TEST(LavaanWriter, StatesEveryParameterOfTheVariant) {
   m.coupling = Coupling::YToX;
   m.starts[3] = "0.1";
   const std::string text = r_script(m, "d.dat", 3);
-  for (const char* line : {"\nddep1 ~ coupling_anx_to_dep*lanx1 + start(0.1)*lanx1\n",
-                           "\nddep1 ~~ 0*ddep2\n", "\nanx1 ~~ rescov_anx_dep*dep1\n",
-                           "\nanx0 ~~ sanx\n", "\ndep0 ~~ sanx\n", "\ncolumns <- c(\n"})
+  for (const char* line :
+       {"\nddep1 ~ coupling_anx_to_dep*lanx1 + start(0.1)*lanx1\n", "\nddep1 ~~ 0*ddep2\n",
+        "\nanx1 ~~ rescov_anx_dep*dep1\n", "\nanx0 ~~ cov_anx0_sanx*sanx\n",
+        "\ndep0 ~~ cov_sanx_dep0*sanx\n", "\nanx0 ~ mean_anx0*1\n", "\nsanx ~~ var_sanx*sanx\n",
+        "\ncolumns <- c(\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   for (const char* absent : {"sdep", "coupling_dep_to_anx"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;

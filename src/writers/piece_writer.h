@@ -351,18 +351,22 @@ void for_each_line(ScriptWriter& w, std::int64_t first, std::int64_t last, Body 
     char text[ScriptWriter::kChunk + ScriptWriter::kShortChunk];
     std::memcpy(text, b.data(), b.size());
     const auto lines = static_cast<std::uint64_t>(std::count(b.begin(), b.end(), '\n'));
-    for (; i.value() <= run_last && w.ok(); ++i) {
+    // The text holds the numbers: the run counts in a plain integer, and the index is set
+    // after it.
+    std::int64_t k = i.value();
+    for (; k <= run_last && w.ok(); ++k) {
       for (std::size_t n = 0; n < numbers; ++n) {
-        for (std::size_t k = units[n];; --k) {
-          if (text[k] != '9') {
-            ++text[k];
+        for (std::size_t d = units[n];; --d) {
+          if (text[d] != '9') {
+            ++text[d];
             break;
           }
-          text[k] = '0';
+          text[d] = '0';
         }
       }
       w.chunk(text, b.size(), lines);
     }
+    if (k != i.value()) i = Index(k);
   }
 #endif
 }

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the readers of files ldsgen did not write: as the beginning of a data
 // file, checked against both models; as a whole data file, read in two blocks and fitted; and as
 // an Mplus output, whose dynamics are then worked out and drawn. Nothing may crash or hang, and
-// the figures must hold no number that is not one.
+// the figures must hold no number that is not one. Its seeds: the golden files, the small data
+// files of tests/fuzz/data (three values a case, whose numbers reach the fit: complete, missing,
+// in other units, degenerate) and tests/fuzz/regressions, inputs that once crashed it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -56,36 +56,66 @@ options_of <- function(v) {
   o
 }
 
-# ldsgen's script for the variant at n occasions, and what it said on standard error.
-script_of <- function(v, n) {
-  unlink("v.inp")
-  said <- suppressWarnings(system2(ldsgen, c(options_of(v), "-d", "d.dat", "-n", n, "v.inp"),
+# What ldsgen says of each number of occasions, and the script it writes (v2.inp, v3.inp, ...),
+# read by lavaan only where it is checked.
+said_at <- function(options, n) {
+  script <- paste0("v", n, ".inp")
+  unlink(script)
+  said <- suppressWarnings(system2(ldsgen, c(options, "-d", "d.dat", "-n", n, script),
                                    stdout = FALSE, stderr = TRUE))
-  list(model = lavaan_model("v.inp"), said = paste(said, collapse = "\n"))
+  list(script = if (file.exists(script)) script, warned = any(grepl("not identified", said)))
+}
+
+# Identification only grows with the occasions: the moments of the first n occasions are the
+# same functions of the same parameters at n + 1 (an occasion more adds its own moments, and at
+# most its own residual variance). So where ldsgen warns up to some n and not after, lavaan's
+# Jacobian at the last n warned and at the first not warned proves every n; elsewhere every n is
+# checked. A model with more free parameters than the data have means, variances and
+# covariances (`parameters(n)`, where given: the count lavaan's is held to) is not identified
+# without a Jacobian. ldsgen itself is asked at every n (it takes milliseconds; lavaan's reading
+# takes most of the time). Returns, for each n, whether ldsgen says the model is identified, and
+# the free parameters lavaan counts at the first n whose Jacobian was taken.
+identification <- function(label, options, ns, variables, parameters = NULL) {
+  runs <- lapply(ns, function(n) said_at(options, n))
+  warned <- sapply(runs, `[[`, "warned")
+  written <- !sapply(runs, function(r) is.null(r$script))
+  if (!all(written)) fail(label, ": ldsgen wrote no script at", ns[!written], "occasions")
+  k <- which(written)
+  w <- warned[k]
+  checked <- if (all(diff(w) <= 0)) unique(c(k[which(!w)[1]], k[max(c(0, which(w)))])) else k
+  checked <- checked[!is.na(checked) & checked > 0]
+  moments <- function(n) {
+    p <- length(variables(n))
+    p + p * (p + 1) / 2
+  }
+  count <- NULL
+  for (i in checked) {
+    if (warned[i] && !is.null(parameters) && !is.null(count) &&
+        parameters(ns[i]) > moments(ns[i])) next
+    r <- jacobian_rank(lavaan_model(runs[[i]]$script), variables(ns[i]))
+    if (is.null(count)) count <- c(n = ns[i], parameters = r$parameters)
+    if (warned[i] == r$identified)
+      fail(label, "at", ns[i], "occasions: rank", r$rank, "of", r$parameters,
+           if (warned[i]) "but ldsgen warns" else "and ldsgen does not warn")
+  }
+  list(identified = ifelse(written, !warned, NA), count = count)
 }
 
 for (k in seq_len(nrow(variants))) {
   v <- variants[k, ]
   name <- paste(na.omit(unlist(v)), collapse = " ")
   variables <- function(n) c(paste0("y", 1:n), if (v$model == "bi") paste0("x", 1:n))
-  s <- script_of(v, 5)
-  count <- free_parameters(s$model, variables(5))
-  if (count != expected_parameters(v, 5))
-    fail(name, ": lavaan counts", count, "free parameters, the model has",
-         expected_parameters(v, 5))
   # With 2 occasions no change follows another: ldsgen refuses a change coupling there.
-  identified <- sapply(2:4, function(n) {
-    if (n == 2 && v$change != "none") return(NA)
-    s <- script_of(v, n)
-    r <- jacobian_rank(s$model, variables(n))
-    warned <- grepl("not identified", s$said)
-    if (warned == r$identified)
-      fail(name, "at", n, "occasions: rank", r$rank, "of", r$parameters,
-           if (warned) "but ldsgen warns" else "and ldsgen does not warn")
-    r$identified
-  })
-  cat(sprintf("%-40s %2d free parameters; identified at 2, 3, 4 occasions: %s\n", name, count,
-              paste(ifelse(identified, "yes", "no"), collapse = ", ")))
+  id <- identification(name, options_of(v), if (v$change != "none") 3:4 else 2:4, variables,
+                       function(n) expected_parameters(v, n))
+  n <- id$count[["n"]]
+  count <- id$count[["parameters"]]
+  if (count != expected_parameters(v, n))
+    fail(name, ": lavaan counts", count, "free parameters at", n, "occasions, the model has",
+         expected_parameters(v, n))
+  identified <- c(if (v$change != "none") NA, id$identified)
+  cat(sprintf("%-40s %2d free parameters at %d; identified at 2, 3, 4 occasions: %s\n", name,
+              count, n, paste(ifelse(identified, "yes", "no"), collapse = ", ")))
 }
 
 # Unequal intervals: with phantom levels between the occasions, ldsgen warns exactly where
@@ -113,23 +143,16 @@ for (model in c("uni", "bi")) {
   for (change in c("dual", "proportional", "constant", "none")) {
     for (options in list("--indicators=2", c("--indicators=3", "--invariance=weak"),
                          c("--indicators=2", "--residuals=free"))) {
-      identified <- sapply(2:4, function(n) {
-        unlink("v.inp")
-        said <- suppressWarnings(system2(ldsgen, c("-m", model, paste0("--change=", change),
-                                                   options, "-d", "d.dat", "-n", n, "v.inp"),
-                                         stdout = FALSE, stderr = TRUE))
-        k <- as.numeric(sub("--indicators=", "", options[1]))
+      k <- as.numeric(sub("--indicators=", "", options[1]))
+      variables <- function(n) {
         names <- function(stem) paste0(stem, rep(1:n, each = k), rep(letters[1:k], n))
-        r <- jacobian_rank(lavaan_model("v.inp"), c(names("y"), if (model == "bi") names("x")))
-        warned <- any(grepl("not identified", said))
-        if (warned == r$identified)
-          fail(model, change, options, "at", n, ": rank", r$rank, "of", r$parameters,
-               if (warned) "but ldsgen warns" else "and ldsgen does not warn")
-        r$identified
-      })
-      cat(sprintf("%-40s identified at 2, 3, 4 occasions: %s\n",
-                  paste(model, change, paste(options, collapse = " ")),
-                  paste(ifelse(identified, "yes", "no"), collapse = ", ")))
+        c(names("y"), if (model == "bi") names("x"))
+      }
+      label <- paste(model, change, paste(options, collapse = " "))
+      id <- identification(label, c("-m", model, paste0("--change=", change), options), 2:4,
+                           variables)
+      cat(sprintf("%-40s identified at 2, 3, 4 occasions: %s\n", label,
+                  paste(ifelse(id$identified, "yes", "no"), collapse = ", ")))
     }
   }
 }
