@@ -54,11 +54,7 @@ constexpr double kCodes[] = {-99999, -9999, -999, -99, 99, 999, 9999, 99999};
 
 // A value as a warning quotes it: its first 20 bytes at most, cut between whole characters.
 std::string shortened(std::string_view value) {
-  constexpr std::size_t kLongest = 20;
-  if (value.size() <= kLongest) return std::string(value);
-  std::size_t end = kLongest;
-  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
-  return std::string(value.substr(0, end)) + "...";
+  return cut_value(value, 20);
 }
 
 std::string counted(std::size_t n, const char* one, const char* many) {

@@ -21,10 +21,9 @@ bool is_header(const std::vector<std::string_view>& values, std::string_view mis
   });
 }
 
-std::string cut_value(std::string_view value) {
-  constexpr std::size_t kLongest = 40;
-  if (value.size() <= kLongest) return std::string(value);
-  std::size_t end = kLongest;
+std::string cut_value(std::string_view value, std::size_t longest) {
+  if (value.size() <= longest) return std::string(value);
+  std::size_t end = longest;
   while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
   return std::string(value.substr(0, end)) + "...";
 }

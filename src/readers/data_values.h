@@ -16,9 +16,9 @@ namespace ldsgen {
 /// and not the missing-value code `missing`. Names may stand in double quotes, as R writes them.
 bool is_header(const std::vector<std::string_view>& values, std::string_view missing);
 
-/// A value as a message quotes it: its first 40 bytes at most, cut between whole characters, and
-/// "..." where it was cut.
-std::string cut_value(std::string_view value);
+/// A value as a message quotes it: its first `longest` bytes at most, cut between whole
+/// characters, and "..." where it was cut.
+std::string cut_value(std::string_view value, std::size_t longest = 40);
 
 /// A value without the double quotes around it; as it is, when it has none.
 std::string_view unquoted(std::string_view value);
