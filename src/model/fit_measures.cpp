@@ -61,7 +61,8 @@ double chi_square_cdf(double x, double df, double lambda) {
 }
 
 std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
-                                                         const FitResult& fitted) {
+                                                         const FitResult& fitted,
+                                                         std::vector<std::string>* /*warnings*/) {
   const double n = static_cast<double>(problem.cases());
   const double groups = static_cast<double>(problem.groups.size());
   const double p = static_cast<double>(fitted.values.size());
@@ -76,7 +77,9 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
   double ll1 = 0, ll0 = 0, srmr = 0;
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const Patterns& data = problem.data[g];
-    const auto [most, h1] = data.saturated();
+    const Saturated unrestricted = data.saturated();
+    const double most = unrestricted.log_likelihood;
+    const std::vector<double>& h1 = unrestricted.moments;
     ll1 += most - data.given();
     ll0 += data.independence() - data.given();
     // SRMR (Bentler's, as lavaan gives it): the residuals of the unrestricted means and

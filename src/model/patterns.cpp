@@ -145,7 +145,7 @@ std::vector<double> implied(const Eigen::VectorXd& mu, const Eigen::MatrixXd& co
 
 }  // namespace
 
-std::pair<double, std::vector<double>> Patterns::saturated() const {
+Saturated Patterns::saturated() const {
   const auto k = static_cast<Eigen::Index>(variables_);
   Eigen::VectorXd mean(k);
   Eigen::MatrixXd sigma = Eigen::MatrixXd::Zero(k, k);
@@ -223,7 +223,7 @@ std::pair<double, std::vector<double>> Patterns::saturated() const {
     last = now;
     if (done) break;
   }
-  return {last, implied(mean, sigma)};
+  return {last, implied(mean, sigma), true, 0};
 }
 
 double Patterns::given() const {

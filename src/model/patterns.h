@@ -11,6 +11,14 @@
 
 namespace ldsgen {
 
+/// The unrestricted model at its maximum, as EM finds it.
+struct Saturated {
+  double log_likelihood = 0;
+  std::vector<double> moments;  // means and covariances, as implied_matrices() lays them out
+  bool converged = false;       // false where EM stopped at its limit of iterations
+  int iterations = 0;
+};
+
 /// The data in a form that costs memory by missing-data pattern, not by case: for each pattern
 /// (which measured variables a case has), the count of its cases and the sums of their values and
 /// of their products.
@@ -42,7 +50,7 @@ class Patterns {
 
   /// The unrestricted model at its maximum, every mean and covariance free, found by EM: its
   /// log-likelihood and its means and covariances (as implied_matrices() lays them out).
-  std::pair<double, std::vector<double>> saturated() const;
+  Saturated saturated() const;
   /// The independence model's maximum: each variable's own mean and variance, from the cases
   /// that have it; the required ones together, at their own means and covariances.
   double independence() const;
