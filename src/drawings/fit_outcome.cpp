@@ -39,7 +39,7 @@ FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure) {
     o.warnings.push_back(
         "the standard errors could not be computed: the information matrix is not positive "
         "definite, which may be a symptom that the model is not identified");
-  o.measures = fit_measures(*problem, r);
+  o.measures = fit_measures(*problem, r, &o.warnings);
   o.estimates_csv = estimates_csv(m, *problem, r.values, se);
   o.measures_csv = measures_csv(o.measures);
   if (figure) o.svg = fit_dynamics_svg(m, *problem, r.values, covariance);

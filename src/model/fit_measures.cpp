@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 namespace ldsgen {
 
@@ -62,7 +63,7 @@ double chi_square_cdf(double x, double df, double lambda) {
 
 std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
                                                          const FitResult& fitted,
-                                                         std::vector<std::string>* /*warnings*/) {
+                                                         std::vector<std::string>* warnings) {
   const double n = static_cast<double>(problem.cases());
   const double groups = static_cast<double>(problem.groups.size());
   const double p = static_cast<double>(fitted.values.size());
@@ -75,11 +76,13 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
   const double df = groups * (k + k * (k + 1) / 2 - kx - kx * (kx + 1) / 2) - p;
   const double df0 = groups * (ky * (ky - 1) / 2 + ky * kx);
   double ll1 = 0, ll0 = 0, srmr = 0;
+  int stopped = 0;  // the EM's limit, where it stopped there in some group
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const Patterns& data = problem.data[g];
     const Saturated unrestricted = data.saturated();
     const double most = unrestricted.log_likelihood;
     const std::vector<double>& h1 = unrestricted.moments;
+    if (!unrestricted.converged) stopped = unrestricted.iterations;
     ll1 += most - data.given();
     ll0 += data.independence() - data.given();
     // SRMR (Bentler's, as lavaan gives it): the residuals of the unrestricted means and
@@ -144,7 +147,16 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
                            tli,
                            srmr};
   std::vector<std::pair<std::string, double>> measures;
-  for (std::size_t k = 0; k < std::size(values); ++k) measures.emplace_back(kNames[k], values[k]);
+  for (std::size_t k = 0; k < std::size(values); ++k) {
+    // Without the unrestricted model's maximum, no chi-square nor anything built on it.
+    const bool needs_h1 = k >= 5 && k != 6;
+    measures.emplace_back(kNames[k], stopped && needs_h1 ? NAN : values[k]);
+  }
+  if (stopped && warnings)
+    warnings->push_back("the unrestricted model's EM stopped at its limit of " +
+                        std::to_string(stopped) +
+                        " iterations without converging: the chi-square and the measures built "
+                        "on it are left out");
   return measures;
 }
 

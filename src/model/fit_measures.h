@@ -14,9 +14,9 @@ namespace ldsgen {
 
 /// The measures by lavaan's names, in lavaan's order: logl npar aic bic bic2 chisq df pvalue
 /// rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr.
-std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
-                                                         const FitResult& fitted,
-                                                         std::vector<std::string>* warnings = nullptr);
+std::vector<std::pair<std::string, double>> fit_measures(
+    const FitProblem& problem, const FitResult& fitted,
+    std::vector<std::string>* warnings = nullptr);
 
 /// P(X <= x) for X chi-square with `df` degrees of freedom and non-centrality `lambda`.
 double chi_square_cdf(double x, double df, double lambda = 0);

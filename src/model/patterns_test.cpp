@@ -54,12 +54,13 @@ TEST(Patterns, AShiftedFileHasTheSameSpreadAndLikelihood) {
       plain.add(row);
       shifted.add({row[0] + shift, row[1] + shift, row[2] + shift});
     }
+    // The values themselves are rounded at the shift's last digit.
+    const double rounding = 1e-9 + 1e-15 * shift;
     for (std::int64_t v = 0; v < 3; ++v) {
       EXPECT_NEAR(shifted.moments(v).first - shift, plain.moments(v).first, 1e-12 * shift);
-      EXPECT_NEAR(shifted.moments(v).second, plain.moments(v).second,
-                  1e-9 * plain.moments(v).second);
+      EXPECT_NEAR(shifted.moments(v).second, plain.moments(v).second, rounding);
       for (std::int64_t w = 0; w < 3; ++w)
-        EXPECT_NEAR(shifted.covariance(v, w), plain.covariance(v, w), 1e-9) << v << w;
+        EXPECT_NEAR(shifted.covariance(v, w), plain.covariance(v, w), rounding) << v << w;
     }
     std::vector<double> implied = {0.1, -0.1, 0, 1.5, 0.5, 0.4, 0.5, 1.2, 0.9, 0.4, 0.9, 1.6};
     const double ll = plain.log_likelihood(implied);
