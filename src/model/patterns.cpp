@@ -23,48 +23,55 @@ void Patterns::add(const std::vector<double>& values) {
   if (present.empty()) return;
   Pattern& p = patterns_[has];
   const std::size_t k = present.size();
-  if (p.present.empty()) p.present = present;
+  if (p.present.empty()) {
+    p.present = present;
+    for (int v : present) p.centre.push_back(values[static_cast<std::size_t>(v)]);
+  }
   p.count += 1;
   ++cases_;
-  if (p.mean.empty()) {
+  if (p.sum.empty()) {
     for (int v : present) p.rows.push_back(values[static_cast<std::size_t>(v)]);
     if (p.count < static_cast<double>(k)) return;
-    // As many cases as variables: from here on their moments take no more room than they.
-    std::vector<double> mean, scatter;
-    summary(p, &mean, &scatter);
-    p.mean = std::move(mean);
-    p.scatter = std::move(scatter);
+    // As many cases as variables: from here on their sums take no more room than they.
+    std::vector<double> shift, scatter;
+    summary(p, &shift, &scatter);
+    p.sum.resize(k);
+    p.products.resize(k * k);
+    for (std::size_t a = 0; a < k; ++a) {
+      p.sum[a] = p.count * shift[a];
+      for (std::size_t b = 0; b < k; ++b)
+        p.products[a * k + b] = scatter[a * k + b] + p.count * shift[a] * shift[b];
+    }
     p.rows = std::vector<double>();
     return;
   }
-  // Welford's update: each value's distance from the mean before the case and after it.
-  std::vector<double> before(k);
   for (std::size_t a = 0; a < k; ++a) {
-    before[a] = values[static_cast<std::size_t>(present[a])] - p.mean[a];
-    p.mean[a] += before[a] / p.count;
-  }
-  for (std::size_t a = 0; a < k; ++a)
+    const double da = values[static_cast<std::size_t>(present[a])] - p.centre[a];
+    p.sum[a] += da;
     for (std::size_t b = 0; b < k; ++b)
-      p.scatter[a * k + b] +=
-          before[a] * (values[static_cast<std::size_t>(present[b])] - p.mean[b]);
+      p.products[a * k + b] += da * (values[static_cast<std::size_t>(present[b])] - p.centre[b]);
+  }
 }
 
-void Patterns::summary(const Pattern& p, std::vector<double>* mean, std::vector<double>* scatter) {
-  if (!p.mean.empty()) {
-    *mean = p.mean;
-    *scatter = p.scatter;
+void Patterns::summary(const Pattern& p, std::vector<double>* shift, std::vector<double>* scatter) {
+  const std::size_t k = p.present.size();
+  shift->assign(k, 0);
+  scatter->assign(k * k, 0);
+  if (!p.sum.empty()) {
+    for (std::size_t a = 0; a < k; ++a) (*shift)[a] = p.sum[a] / p.count;
+    for (std::size_t a = 0; a < k; ++a)
+      for (std::size_t b = 0; b < k; ++b)
+        (*scatter)[a * k + b] = p.products[a * k + b] - p.sum[a] * (*shift)[b];
     return;
   }
-  const std::size_t k = p.present.size(), n = p.rows.size() / k;
-  mean->assign(k, 0);
-  scatter->assign(k * k, 0);
+  const std::size_t n = p.rows.size() / k;
   for (std::size_t c = 0; c < n; ++c)
-    for (std::size_t a = 0; a < k; ++a) (*mean)[a] += p.rows[c * k + a] / p.count;
+    for (std::size_t a = 0; a < k; ++a) (*shift)[a] += (p.rows[c * k + a] - p.centre[a]) / p.count;
   for (std::size_t c = 0; c < n; ++c)
     for (std::size_t a = 0; a < k; ++a)
       for (std::size_t b = 0; b < k; ++b)
-        (*scatter)[a * k + b] +=
-            (p.rows[c * k + a] - (*mean)[a]) * (p.rows[c * k + b] - (*mean)[b]);
+        (*scatter)[a * k + b] += (p.rows[c * k + a] - p.centre[a] - (*shift)[a]) *
+                                 (p.rows[c * k + b] - p.centre[b] - (*shift)[b]);
 }
 
 double Patterns::log_likelihood(const std::vector<double>& implied) const {
@@ -80,6 +87,7 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
   double total = 0;
   Eigen::MatrixXd sigma, products, inverse;
   Eigen::VectorXd mu, by_mean;
+  std::vector<double> shift, scatter;
   for (const auto& entry : patterns_) {
     const Pattern& p = entry.second;
     const std::size_t k = p.present.size();
@@ -100,7 +108,7 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
     // pattern keeps them, else from its sums of squares and products and the distance of its
     // mean. Both are about the cases' own values, never a square of a large mean subtracted.
     double distance = 0;
-    if (p.mean.empty()) {
+    if (p.sum.empty()) {
       const Eigen::MatrixXd values = Eigen::Map<const Eigen::MatrixXd>(
           p.rows.data(), n, static_cast<Eigen::Index>(p.rows.size() / k));
       const Eigen::MatrixXd from = values.colwise() - mu;
@@ -112,9 +120,12 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
         inverse = llt.solve(Eigen::MatrixXd::Identity(n, n));
       }
     } else {
-      const Eigen::VectorXd d = Eigen::Map<const Eigen::VectorXd>(p.mean.data(), n) - mu;
+      // The mean's distance: the centre's, which is exact, and the mean's from the centre.
+      summary(p, &shift, &scatter);
+      const Eigen::VectorXd d = Eigen::Map<const Eigen::VectorXd>(p.centre.data(), n) - mu +
+                                Eigen::Map<const Eigen::VectorXd>(shift.data(), n);
       const Eigen::MatrixXd spread =
-          Eigen::Map<const Eigen::MatrixXd>(p.scatter.data(), n, n) + p.count * d * d.transpose();
+          Eigen::Map<const Eigen::MatrixXd>(scatter.data(), n, n) + p.count * d * d.transpose();
       distance = llt.solve(spread).trace();
       if (d_mean) {
         inverse = llt.solve(Eigen::MatrixXd::Identity(n, n));
@@ -168,19 +179,21 @@ std::vector<std::array<double, 4>> Patterns::parts(std::int64_t a, std::int64_t 
     };
     const std::size_t i = at(a), j = at(b), k = p.present.size();
     if (i == k || j == k) continue;
-    if (!p.mean.empty()) {
-      out.push_back({p.count, p.mean[i], p.mean[j], p.scatter[i * k + j]});
+    if (!p.sum.empty()) {
+      out.push_back({p.count, p.centre[i] + p.sum[i] / p.count, p.centre[j] + p.sum[j] / p.count,
+                     p.products[i * k + j] - p.sum[i] * p.sum[j] / p.count});
       continue;
     }
+    // About the centre, then about the mean.
     const std::size_t n = p.rows.size() / k;
-    double mi = 0, mj = 0, product = 0;
+    double si = 0, sj = 0, product = 0;
     for (std::size_t c = 0; c < n; ++c) {
-      mi += p.rows[c * k + i] / p.count;
-      mj += p.rows[c * k + j] / p.count;
+      si += (p.rows[c * k + i] - p.centre[i]) / p.count;
+      sj += (p.rows[c * k + j] - p.centre[j]) / p.count;
     }
     for (std::size_t c = 0; c < n; ++c)
-      product += (p.rows[c * k + i] - mi) * (p.rows[c * k + j] - mj);
-    out.push_back({p.count, mi, mj, product});
+      product += (p.rows[c * k + i] - p.centre[i] - si) * (p.rows[c * k + j] - p.centre[j] - sj);
+    out.push_back({p.count, p.centre[i] + si, p.centre[j] + sj, product});
   }
   return out;
 }
@@ -224,7 +237,7 @@ Saturated Patterns::saturated() const {
   }
   const double n = static_cast<double>(cases_);
   Saturated out;
-  std::vector<double> pattern_mean, pattern_scatter;
+  std::vector<double> pattern_shift, pattern_scatter;
   while (out.iterations < 500) {
     ++out.iterations;
     // The expected sums of the values' distances from the current means and of their
@@ -238,12 +251,13 @@ Saturated Patterns::saturated() const {
       const std::vector<Eigen::Index>& m = missing[at++];
       const auto no = static_cast<Eigen::Index>(p.present.size());
       const auto nm = static_cast<Eigen::Index>(m.size());
-      summary(p, &pattern_mean, &pattern_scatter);
+      summary(p, &pattern_shift, &pattern_scatter);
       const Eigen::Map<const Eigen::MatrixXd> scatter(pattern_scatter.data(), no, no);
       Eigen::VectorXd d_o(no);
       for (Eigen::Index a = 0; a < no; ++a)
-        d_o(a) = pattern_mean[static_cast<std::size_t>(a)] -
-                 mean(p.present[static_cast<std::size_t>(a)]);
+        d_o(a) = p.centre[static_cast<std::size_t>(a)] -
+                 mean(p.present[static_cast<std::size_t>(a)]) +
+                 pattern_shift[static_cast<std::size_t>(a)];
       Eigen::MatrixXd within_oo = scatter + p.count * d_o * d_o.transpose();
       for (Eigen::Index a = 0; a < no; ++a) {
         const Eigen::Index va = p.present[static_cast<std::size_t>(a)];

@@ -65,13 +65,15 @@ class Patterns {
   struct Pattern {
     std::vector<int> present;  // the measured variables the cases have
     double count = 0;
-    // Until the cases are as many as the variables, their values, case by case; then their
-    // mean and their sums of squares and products about it (row by row), by Welford's update,
-    // which stays exact for values far from zero.
-    std::vector<double> rows, mean, scatter;
+    std::vector<double> centre;  // the first case's values, which the others are taken about
+    // Until the cases are as many as the variables, their values, case by case; then the sums
+    // of their distances from the centre and of those distances' products (row by row), which
+    // stay exact for values far from zero.
+    std::vector<double> rows, sum, products;
   };
-  /// A pattern's mean and sums of squares and products about it, however it keeps them.
-  static void summary(const Pattern& p, std::vector<double>* mean, std::vector<double>* scatter);
+  /// How far a pattern's mean lies from its centre, and its cases' sums of squares and products
+  /// about their mean, however it keeps them.
+  static void summary(const Pattern& p, std::vector<double>* shift, std::vector<double>* scatter);
   /// Of each pattern with both variables: its count, their means, their sum of products about
   /// them.
   std::vector<std::array<double, 4>> parts(std::int64_t a, std::int64_t b) const;
