@@ -238,6 +238,7 @@ Saturated Patterns::saturated() const {
   const double n = static_cast<double>(cases_);
   Saturated out;
   std::vector<double> pattern_shift, pattern_scatter;
+  double last = std::numeric_limits<double>::infinity();  // the step before
   while (out.iterations < 500) {
     ++out.iterations;
     // The expected sums of the values' distances from the current means and of their
@@ -297,7 +298,9 @@ Saturated Patterns::saturated() const {
     const Eigen::VectorXd shift = t1 / n;
     const Eigen::MatrixXd next = t2 / n - shift * shift.transpose();
     // Converged where no mean or covariance moves by 1e-5 of its variables' standard
-    // deviations (lavaan's tolerance, in the data's own units).
+    // deviations (lavaan's tolerance, in the data's own units) and the steps still to come do
+    // not add up to more: EM's steps shrink by a constant rate, which with much missing shrinks
+    // them so slowly that a small step can lie far from the maximum.
     double moved = 0;
     for (Eigen::Index a = 0; a < k; ++a) {
       moved = std::max(moved, std::fabs(shift(a)) / std::sqrt(next(a, a)));
@@ -307,7 +310,9 @@ Saturated Patterns::saturated() const {
     }
     mean += shift;
     sigma = next;
-    if (moved < 1e-5) {
+    const double rate = moved / last;
+    last = moved;
+    if (moved < 1e-5 && rate < 1 && moved * rate / (1 - rate) < 1e-5) {
       out.converged = true;
       break;
     }

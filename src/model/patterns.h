@@ -52,7 +52,7 @@ class Patterns {
 
   /// The unrestricted model at its maximum, every mean and covariance free, found by EM within
   /// lavaan's bounds (500 iterations, no mean or covariance moving by 1e-5 of its variables'
-  /// standard deviations).
+  /// standard deviations, nor the steps still to come adding up to more).
   Saturated saturated() const;
   /// The independence model's maximum: each variable's own mean and variance, from the cases
   /// that have it; the required ones together, at their own means and covariances.
