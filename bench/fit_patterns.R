@@ -58,10 +58,10 @@ files <- list(
 for (name in picked) {
   options <- files[[name]]()
   file <- paste0(name, ".dat")
-  said <- suppressWarnings(system2("/usr/bin/time", c("-v", "timeout", limit, ldsgen, "--fit",
-                                                      options, "-d", file),
-                                   stdout = "report.txt", stderr = TRUE))
+  system2("/usr/bin/time", c("-v", "timeout", limit, ldsgen, "--fit", options, "-d", file),
+          stdout = "report.txt", stderr = "said.txt")
   report <- readLines("report.txt")
+  said <- readLines("said.txt")
   field <- function(label) sub(".*: ", "", grep(label, said, value = TRUE, fixed = TRUE)[1])
   warnings <- grep("^ldsgen: ", said, value = TRUE)
   cat(sprintf("%s: %.1f MB file, ldsgen --fit %s (m:ss), peak RSS %.1f MB, status %s, %s%s\n",

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <new>
+#include <optional>
 
 #include "answers.h"
 #include "command_line.h"
@@ -176,17 +178,26 @@ int fit(const ldsgen::CommandLine& line) {
     return 2;
   }
 
-  ldsgen::FitProblem fitting(m, n.value);
-  // The file a block at a time: memory grows with the missing-data patterns, not the cases.
-  ldsgen::CaseReader cases(m, n.value, fitting.columns,
-                           [&](const std::vector<double>& row) { fitting.add(row); });
-  if (!read_in_blocks(*line.data, &cases)) return 1;
-  problem = cases.end();
-  if (!problem.empty()) {
-    std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
+  // Memory for the data's patterns and the model's matrices can run out: said, not a crash.
+  std::optional<ldsgen::FitOutcome> fitted;
+  try {
+    ldsgen::FitProblem fitting(m, n.value);
+    // The file a block at a time: memory grows with the missing-data patterns, not the cases.
+    ldsgen::CaseReader cases(m, n.value, fitting.columns,
+                             [&](const std::vector<double>& row) { fitting.add(row); });
+    if (!read_in_blocks(*line.data, &cases)) return 1;
+    problem = cases.end();
+    if (!problem.empty()) {
+      std::cerr << "ldsgen: " << printable(*line.data) << ": " << printable(problem) << '\n';
+      return 1;
+    }
+    fitted = ldsgen::fit_outcome(m, &fitting, line.svg.has_value());
+  } catch (const std::bad_alloc&) {
+    std::cerr << "ldsgen: not enough memory to fit the model to '" << printable(*line.data)
+              << "'\n";
     return 1;
   }
-  const ldsgen::FitOutcome o = ldsgen::fit_outcome(m, &fitting, line.svg.has_value());
+  const ldsgen::FitOutcome& o = *fitted;
   std::cout << ldsgen::fit_report(o) << std::flush;
   for (const std::string& warning : o.warnings)
     std::cerr << "ldsgen: warning: " << printable(warning) << '\n';
