@@ -23,10 +23,7 @@ void Patterns::add(const std::vector<double>& values) {
   if (present.empty()) return;
   Pattern& p = patterns_[has];
   const std::size_t k = present.size();
-  if (p.present.empty()) {
-    p.present = present;
-    for (int v : present) p.centre.push_back(values[static_cast<std::size_t>(v)]);
-  }
+  if (p.present.empty()) p.present = present;
   p.count += 1;
   ++cases_;
   if (p.sum.empty()) {
@@ -35,6 +32,7 @@ void Patterns::add(const std::vector<double>& values) {
     // As many cases as variables: from here on their sums take no more room than they.
     std::vector<double> shift, scatter;
     summary(p, &shift, &scatter);
+    p.centre.assign(p.rows.begin(), p.rows.begin() + static_cast<std::ptrdiff_t>(k));
     p.sum.resize(k);
     p.products.resize(k * k);
     for (std::size_t a = 0; a < k; ++a) {
@@ -66,12 +64,12 @@ void Patterns::summary(const Pattern& p, std::vector<double>* shift, std::vector
   }
   const std::size_t n = p.rows.size() / k;
   for (std::size_t c = 0; c < n; ++c)
-    for (std::size_t a = 0; a < k; ++a) (*shift)[a] += (p.rows[c * k + a] - p.centre[a]) / p.count;
+    for (std::size_t a = 0; a < k; ++a) (*shift)[a] += (p.rows[c * k + a] - p.rows[a]) / p.count;
   for (std::size_t c = 0; c < n; ++c)
     for (std::size_t a = 0; a < k; ++a)
       for (std::size_t b = 0; b < k; ++b)
-        (*scatter)[a * k + b] += (p.rows[c * k + a] - p.centre[a] - (*shift)[a]) *
-                                 (p.rows[c * k + b] - p.centre[b] - (*shift)[b]);
+        (*scatter)[a * k + b] += (p.rows[c * k + a] - p.rows[a] - (*shift)[a]) *
+                                 (p.rows[c * k + b] - p.rows[b] - (*shift)[b]);
 }
 
 double Patterns::log_likelihood(const std::vector<double>& implied) const {
@@ -184,16 +182,16 @@ std::vector<std::array<double, 4>> Patterns::parts(std::int64_t a, std::int64_t 
                      p.products[i * k + j] - p.sum[i] * p.sum[j] / p.count});
       continue;
     }
-    // About the centre, then about the mean.
+    // About the first case, then about the mean.
     const std::size_t n = p.rows.size() / k;
     double si = 0, sj = 0, product = 0;
     for (std::size_t c = 0; c < n; ++c) {
-      si += (p.rows[c * k + i] - p.centre[i]) / p.count;
-      sj += (p.rows[c * k + j] - p.centre[j]) / p.count;
+      si += (p.rows[c * k + i] - p.rows[i]) / p.count;
+      sj += (p.rows[c * k + j] - p.rows[j]) / p.count;
     }
     for (std::size_t c = 0; c < n; ++c)
-      product += (p.rows[c * k + i] - p.centre[i] - si) * (p.rows[c * k + j] - p.centre[j] - sj);
-    out.push_back({p.count, p.centre[i] + si, p.centre[j] + sj, product});
+      product += (p.rows[c * k + i] - p.rows[i] - si) * (p.rows[c * k + j] - p.rows[j] - sj);
+    out.push_back({p.count, p.rows[i] + si, p.rows[j] + sj, product});
   }
   return out;
 }
@@ -256,7 +254,7 @@ Saturated Patterns::saturated() const {
       const Eigen::Map<const Eigen::MatrixXd> scatter(pattern_scatter.data(), no, no);
       Eigen::VectorXd d_o(no);
       for (Eigen::Index a = 0; a < no; ++a)
-        d_o(a) = p.centre[static_cast<std::size_t>(a)] -
+        d_o(a) = (p.sum.empty() ? p.rows : p.centre)[static_cast<std::size_t>(a)] -
                  mean(p.present[static_cast<std::size_t>(a)]) +
                  pattern_shift[static_cast<std::size_t>(a)];
       Eigen::MatrixXd within_oo = scatter + p.count * d_o * d_o.transpose();

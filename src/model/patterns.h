@@ -65,14 +65,14 @@ class Patterns {
   struct Pattern {
     std::vector<int> present;  // the measured variables the cases have
     double count = 0;
-    std::vector<double> centre;  // the first case's values, which the others are taken about
-    // Until the cases are as many as the variables, their values, case by case; then the sums
-    // of their distances from the centre and of those distances' products (row by row), which
-    // stay exact for values far from zero.
+    // Until the cases are as many as the variables, their values, case by case; then the first
+    // case's values (the centre) and the sums of the cases' distances from it and of those
+    // distances' products (row by row), which stay exact for values far from zero.
+    std::vector<double> centre;
     std::vector<double> rows, sum, products;
   };
-  /// How far a pattern's mean lies from its centre, and its cases' sums of squares and products
-  /// about their mean, however it keeps them.
+  /// How far a pattern's mean lies from its centre (its first case), and its cases' sums of squares
+  /// and products about their mean, however it keeps them.
   static void summary(const Pattern& p, std::vector<double>* shift, std::vector<double>* scatter);
   /// Of each pattern with both variables: its count, their means, their sum of products about
   /// them.
