@@ -21,7 +21,6 @@ suppressPackageStartupMessages(library(lavaan))
 work <- Sys.getenv("LDSGEN_BENCH_DIR", tempfile("ldsgen-bench-"))
 dir.create(work, showWarnings = FALSE, recursive = TRUE)
 setwd(work)
-set.seed(20261214)
 
 write_file <- function(data, missing, name) {
   data[sample(length(data), round(missing * length(data)))] <- NA
@@ -56,6 +55,7 @@ files <- list(
   })
 
 for (name in picked) {
+  set.seed(20261214)  # each file the same whichever are made before it
   options <- files[[name]]()
   file <- paste0(name, ".dat")
   system2("/usr/bin/time", c("-v", "timeout", limit, ldsgen, "--fit", options, "-d", file),

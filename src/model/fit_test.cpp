@@ -157,6 +157,12 @@ TEST(Fit, TheUnrestrictedModelIsWhereTheDataAreMostLikely) {
   for (std::size_t k = 0; k < values.size(); ++k)
     if (s.table[s.rows[k]].kind == ParameterKind::Variance) values[k] = -5;
   EXPECT_TRUE(standard_errors(three, values).empty());
+  // Each said, as the estimates of a model that does not describe the data.
+  const std::vector<std::string> said = estimate_warnings(Model(), three, values);
+  ASSERT_FALSE(said.empty());
+  EXPECT_NE(said.front().find("is below 0 (-5): the model does not describe these data"),
+            std::string::npos)
+      << said.front();
 }
 
 // Cases of the univariate model at 5 occasions, as the dual change model makes them (the
