@@ -347,6 +347,19 @@ status=$?
 expect 0 "the model is not identified with 2 occasions"
 grep -q "the standard errors could not be computed" stderr ||
   fail "the standard errors are not said: $(cat stderr)"
+# Too little memory for the fit (the address space held to 60 MB, where 400 occasions need
+# matrices of 12 MB each) is said in words, never a crash. Natively only: an emulator or the
+# sanitizers need more room themselves.
+if [ -n "${LDSGEN_FAILING_READ:-}" ]; then
+  with "--fit without enough memory" '' --fit -m uni -d long.dat -n 400
+  awk 'BEGIN { s = 3; for (i = 1; i <= 500; i++) { line = ""; l = i % 13
+    for (j = 1; j <= 400; j++) { s = (s * 1103515245 + 12345) % 2147483648
+      line = line " " (l + s / 2147483648) }
+    print line } }' >long.dat
+  (ulimit -v 60000 && exec "${program[@]}" --fit -m uni -d long.dat -n 400 >stdout 2>stderr)
+  status=$?
+  expect 1 "^ldsgen: not enough memory to fit the model to 'long.dat'$"
+fi
 with "--fit of a model refused" '' --fit -m tri -d fit.dat -n 5
 expect 2 "Try 'ldsgen --help'"
 with "--fit of a file that is not there" '' --fit -m uni -d absent.dat -n 3

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <new>
+#include <optional>
 
 #include "answers.h"
 #include "command_line.h"
@@ -272,20 +274,27 @@ int fit(const ldsgen::CommandLine& line) {
     return 1;
   }
 
-  ldsgen::FitProblem fitting(m, n.value);
-  // The file a block at a time: memory grows with the missing-data patterns, not the cases.
-  ldsgen::CaseReader cases(m, n.value, fitting.columns,
-                           [&](const std::vector<double>& row) { fitting.add(row); });
-  block = beginning.text;
-  for (bool more = cases.text(block); more && file.next(&block);) more = cases.text(block);
-  if (file.failed()) return 1;
-  problem = cases.end();
-  if (!problem.empty()) {
-    say("ldsgen: " + printable(*line.data) + ": " + printable(problem));
+  // Memory for the data's patterns and the model's matrices can run out: said, not a crash.
+  std::optional<ldsgen::FitOutcome> fitted;
+  try {
+    ldsgen::FitProblem fitting(m, n.value);
+    // The file a block at a time: memory grows with the missing-data patterns, not the cases.
+    ldsgen::CaseReader cases(m, n.value, fitting.columns,
+                             [&](const std::vector<double>& row) { fitting.add(row); });
+    block = beginning.text;
+    for (bool more = cases.text(block); more && file.next(&block);) more = cases.text(block);
+    if (file.failed()) return 1;
+    problem = cases.end();
+    if (!problem.empty()) {
+      say("ldsgen: " + printable(*line.data) + ": " + printable(problem));
+      return 1;
+    }
+    fitted = ldsgen::fit_outcome(m, &fitting, line.svg.has_value(), line.random_starts);
+  } catch (const std::bad_alloc&) {
+    say("ldsgen: not enough memory to fit the model to '" + printable(*line.data) + "'");
     return 1;
   }
-  const ldsgen::FitOutcome o =
-      ldsgen::fit_outcome(m, &fitting, line.svg.has_value(), line.random_starts);
+  const ldsgen::FitOutcome& o = *fitted;
   if (o.refused.empty()) std::cout << ldsgen::fit_report(o) << std::flush;
   for (const std::string& warning : o.warnings) say("ldsgen: warning: " + printable(warning));
   if (!o.refused.empty()) say("ldsgen: " + printable(*line.data) + ": " + printable(o.refused));

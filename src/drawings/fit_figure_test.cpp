@@ -225,14 +225,15 @@ TEST(FitOutcome, AnUnrestrictedModelBelowTheModelMeasuresNothing) {
   problem.take_covariates();
   FitResult r = fit(problem, starting_values(problem));
   ASSERT_TRUE(r.converged);
-  std::string why = "before";
+  std::vector<std::string> why;
   EXPECT_FALSE(std::isnan(fit_measures(problem, r, &why)[5].second));
-  EXPECT_EQ(why, "");
+  EXPECT_TRUE(why.empty());
   r.log_likelihood += 50;
   const auto measures = fit_measures(problem, r, &why);
   EXPECT_EQ(measures[5].first, "chisq");
   EXPECT_TRUE(std::isnan(measures[5].second) && std::isnan(measures[11].second));
-  EXPECT_NE(why.find("was found less likely than the model"), std::string::npos) << why;
+  ASSERT_EQ(why.size(), 1u);
+  EXPECT_NE(why[0].find("was found less likely than the model"), std::string::npos) << why[0];
 }
 
 // Latent variables whose covariances are not positive definite (a correlation of the initial

@@ -52,11 +52,7 @@ FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure, int ran
     o.warnings.push_back(
         "the standard errors could not be computed: the information matrix is not positive "
         "definite, which may be a symptom that the model is not identified");
-  std::string unrestricted;
-  o.measures = fit_measures(*problem, r, &unrestricted);
-  if (!unrestricted.empty())
-    o.warnings.push_back(unrestricted +
-                         ": the chi-square and the measures compared with it are left empty");
+  o.measures = fit_measures(*problem, r, &o.warnings);
   o.estimates_csv = estimates_csv(m, *problem, r.values, se);
   o.measures_csv = measures_csv(o.measures);
   if (figure) o.svg = fit_dynamics_svg(m, *problem, r.values, covariance);

@@ -150,22 +150,67 @@ double log_likelihood(const FitProblem& problem, const std::vector<double>& valu
   return total;
 }
 
+// Of each free value, the size a change of it is measured in: for a mean its variable's standard
+// deviation, for a variance or covariance the product of its variables', for a regression or a
+// loading the ratio of the effect's standard deviation to the cause's, all as the model implies
+// them at `values`. In these units the search and the difference steps see the same problem
+// whatever the data's units: a mean of grams next to a variance of grams squared differ by a
+// factor of a million, their changes in these units not at all.
+std::vector<double> scales(const FitProblem& problem, const std::vector<double>& values) {
+  std::vector<double> out(values.size(), 0);
+  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
+    const Structure& s = problem.groups[g];
+    const ModelMatrices m = model_matrices(s, group_values(problem, g, values));
+    // A variable the model gives no spread (a phantom, or one at a variance of 0) takes the
+    // measured ones' typical spread.
+    const double typical = std::sqrt(m.covariance.diagonal().head(s.measured).mean());
+    auto deviation = [&](std::int64_t v) {
+      const double variance = m.covariance(v, v);
+      return variance > 0 ? std::sqrt(variance) : typical;
+    };
+    for (const Path& p : s.paths) {
+      if (p.free < 0) continue;
+      const double scale =
+          p.kind == Path::kRegression   ? deviation(p.to_index) / deviation(p.from_index)
+          : p.kind == Path::kCovariance ? deviation(p.to_index) * deviation(p.from_index)
+                                        : deviation(p.to_index);
+      double& at = out[problem.place[g][static_cast<std::size_t>(p.free)]];
+      if (at == 0) at = scale;
+    }
+  }
+  for (double& scale : out)
+    if (!(scale > 0 && std::isfinite(scale))) scale = 1;
+  return out;
+}
+
 }  // namespace
 
-FitResult fit(const FitProblem& problem, std::vector<double> x) {
-  const auto n = static_cast<Eigen::Index>(x.size());
+FitResult fit(const FitProblem& problem, std::vector<double> start) {
+  const auto n = static_cast<Eigen::Index>(start.size());
+  // The search moves in each value's own units (scales()), from the starting values.
+  const std::vector<double> unit = scales(problem, start);
+  auto in_units = [&](const std::vector<double>& z) {
+    std::vector<double> v(z.size());
+    for (std::size_t i = 0; i < z.size(); ++i) v[i] = z[i] * unit[i];
+    return v;
+  };
+  std::vector<double> x(start.size());
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = start[i] / unit[i];
   const double cases = static_cast<double>(std::max<std::int64_t>(problem.cases(), 1));
   // The search minimises minus the log-likelihood a case.
-  auto f = [&](const std::vector<double>& v) {
-    const double ll = log_likelihood(problem, v);
+  auto f = [&](const std::vector<double>& z) {
+    const double ll = log_likelihood(problem, in_units(z));
     return std::isfinite(ll) ? -ll / cases : std::numeric_limits<double>::infinity();
   };
   // The gradient of minus the log-likelihood a case, through the model's matrices.
-  auto slope = [&](const std::vector<double>& v) {
+  auto slope = [&](const std::vector<double>& z) {
     double ll = 0;
-    const std::vector<double> up = gradient(problem, v, &ll);
+    const std::vector<double> up = gradient(problem, in_units(z), &ll);
     Eigen::VectorXd g(n);
-    for (Eigen::Index i = 0; i < n; ++i) g(i) = -up[static_cast<std::size_t>(i)] / cases;
+    for (Eigen::Index i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      g(i) = -up[k] * unit[k] / cases;
+    }
     return g;
   };
   FitResult r;
@@ -191,10 +236,11 @@ FitResult fit(const FitProblem& problem, std::vector<double> x) {
     }
     if (!(next < fx)) {
       // No step lowers it: at the precision of the numbers, this is the maximum if the
-      // gradient is small there, or if the rise a Newton step would still find is (which
-      // takes the scale of each value into account: an age's effect has a gradient forty
-      // times its intercept's).
-      r.converged = g.cwiseAbs().maxCoeff() < 1e-6 || g.dot(inverse * g) < 1e-12;
+      // gradient is small there, or if the rise a Newton step would still find is, relative to
+      // the objective (whose last digits a file far from zero, its means at 1e8 known to 1e-8,
+      // leaves uncertain).
+      r.converged = g.cwiseAbs().maxCoeff() < 1e-6 ||
+                    g.dot(inverse * g) < 1e-10 * std::max(1.0, std::fabs(fx));
       break;
     }
     const Eigen::VectorXd g_next = slope(y);
@@ -209,7 +255,7 @@ FitResult fit(const FitProblem& problem, std::vector<double> x) {
     fx = next;
     g = g_next;
   }
-  r.values = x;
+  r.values = in_units(x);
   // Of the data given the covariates, as lavaan gives it.
   r.log_likelihood = -fx * cases;
   for (const Patterns& d : problem.data) r.log_likelihood -= d.given();
@@ -302,18 +348,19 @@ std::vector<double> estimate_covariance(const FitProblem& problem,
   const std::size_t n = estimates.size();
   const auto size = static_cast<Eigen::Index>(n);
   // The Hessian of minus the log-likelihood: central differences of its gradient, made
-  // symmetric.
+  // symmetric. Each step is a ten-thousandth of its value's own unit (scales()), a small part
+  // of its standard error in any units, and exactly the difference of the numbers stepped to.
+  const std::vector<double> unit = scales(problem, estimates);
   Eigen::MatrixXd hessian(size, size);
   double ll = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double h = 1e-5 * std::max(1.0, std::fabs(estimates[i]));
     std::vector<double> up = estimates, down = estimates;
-    up[i] += h;
-    down[i] -= h;
+    up[i] += 1e-4 * unit[i];
+    down[i] -= 1e-4 * unit[i];
+    const double h = up[i] - down[i];
     const std::vector<double> gu = gradient(problem, up, &ll), gd = gradient(problem, down, &ll);
     for (std::size_t j = 0; j < n; ++j)
-      hessian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) =
-          -(gu[j] - gd[j]) / (2 * h);
+      hessian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = -(gu[j] - gd[j]) / h;
   }
   hessian = (hessian + hessian.transpose()).eval() / 2;
   const Eigen::LLT<Eigen::MatrixXd> llt(hessian);

@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 namespace ldsgen {
 
@@ -62,7 +63,7 @@ double chi_square_cdf(double x, double df, double lambda) {
 
 std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
                                                          const FitResult& fitted,
-                                                         std::string* unrestricted) {
+                                                         std::vector<std::string>* warnings) {
   const double n = static_cast<double>(problem.cases());
   const double groups = static_cast<double>(problem.groups.size());
   const double p = static_cast<double>(fitted.values.size());
@@ -75,9 +76,13 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
   const double df = groups * (k + k * (k + 1) / 2 - kx - kx * (kx + 1) / 2) - p;
   const double df0 = groups * (ky * (ky - 1) / 2 + ky * kx);
   double ll1 = 0, ll0 = 0, srmr = 0;
+  int stopped = 0;  // the EM's limit, where it stopped there in some group
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const Patterns& data = problem.data[g];
-    const auto [most, h1] = data.saturated();
+    const Saturated unrestricted = data.saturated();
+    const double most = unrestricted.log_likelihood;
+    const std::vector<double>& h1 = unrestricted.moments;
+    if (!unrestricted.converged) stopped = unrestricted.iterations;
     ll1 += most - data.given();
     ll0 += data.independence() - data.given();
     // SRMR (Bentler's, as lavaan gives it): the residuals of the unrestricted means and
@@ -102,14 +107,14 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
   // nothing to measure the model against, and a chi-square of 0 would call the fit perfect.
   const bool found = std::isfinite(ll1) && std::isfinite(srmr);
   const bool against = found && ll1 >= ll - 1e-6 * std::max(1.0, std::fabs(ll));
-  if (unrestricted)
-    *unrestricted =
-        against ? ""
-        : found ? "the unrestricted model (every mean and covariance free) was found less likely "
-                  "than the model, which it can't be: its search failed"
-                : "the unrestricted model (every mean and covariance free) could not be fitted: "
-                  "the sample covariance matrix is singular (a column that repeats another, or "
-                  "too few cases for the variables)";
+  if (!against && warnings)
+    warnings->push_back(
+        std::string(found ? "the unrestricted model (every mean and covariance free) was found "
+                            "less likely than the model, which it can't be: its search failed"
+                          : "the unrestricted model (every mean and covariance free) could not "
+                            "be fitted: the sample covariance matrix is singular (a column that "
+                            "repeats another, or too few cases for the variables)") +
+        ": the chi-square and the measures compared with it are left empty");
   const double chisq = against ? std::max(0.0, 2 * (ll1 - ll)) : NAN;
   const double chisq0 = std::max(0.0, 2 * (ll1 - ll0));
   const double pvalue = df > 0 && against ? 1 - chi_square_cdf(chisq, df) : NAN;
@@ -156,7 +161,16 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
                            tli,
                            against ? srmr : NAN};
   std::vector<std::pair<std::string, double>> measures;
-  for (std::size_t k = 0; k < std::size(values); ++k) measures.emplace_back(kNames[k], values[k]);
+  for (std::size_t k = 0; k < std::size(values); ++k) {
+    // Without the unrestricted model's maximum, no chi-square nor anything built on it.
+    const bool needs_h1 = k >= 5 && k != 6;
+    measures.emplace_back(kNames[k], stopped && needs_h1 ? NAN : values[k]);
+  }
+  if (stopped && warnings)
+    warnings->push_back("the unrestricted model's EM stopped at its limit of " +
+                        std::to_string(stopped) +
+                        " iterations without converging: the chi-square and the measures built "
+                        "on it are left out");
   return measures;
 }
 

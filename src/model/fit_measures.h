@@ -14,11 +14,11 @@ namespace ldsgen {
 
 /// The measures by lavaan's names, in lavaan's order: logl npar aic bic bic2 chisq df pvalue
 /// rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr. Where the unrestricted model can't be
-/// found, those that compare with it (chi-square, its p, RMSEA and its interval, CFI, TLI and
-/// SRMR) are NaN, and why is said in `unrestricted` (else it is emptied).
-std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
-                                                         const FitResult& fitted,
-                                                         std::string* unrestricted = nullptr);
+/// found, or its EM stops at its limit, those that compare with it (chi-square, its p, RMSEA and
+/// its interval, CFI, TLI and SRMR) are NaN, and why is added to `warnings`.
+std::vector<std::pair<std::string, double>> fit_measures(
+    const FitProblem& problem, const FitResult& fitted,
+    std::vector<std::string>* warnings = nullptr);
 
 /// P(X <= x) for X chi-square with `df` degrees of freedom and non-centrality `lambda`.
 double chi_square_cdf(double x, double df, double lambda = 0);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "fit_measures.h"
 #include "fit_report.h"
@@ -132,13 +136,17 @@ TEST(Fit, TheUnrestrictedModelIsWhereTheDataAreMostLikely) {
     const double a = uniform(), b = a + uniform(), d = b - a + uniform();
     data.add({a, c % 3 == 0 ? NAN : b, c % 4 == 1 ? NAN : d});
   }
-  const auto [ll, implied] = data.saturated();
+  const Saturated h1 = data.saturated();
+  ASSERT_TRUE(h1.converged);
+  const double ll = h1.log_likelihood;
+  const std::vector<double>& implied = h1.moments;
   std::vector<double> by_mean, by_cov;
   EXPECT_DOUBLE_EQ(data.log_likelihood(implied, &by_mean, &by_cov), ll);
-  for (double d : by_mean) EXPECT_NEAR(d, 0, 1e-3);
+  // Flat to EM's tolerance (no mean or covariance moving by 1e-5 of the standard deviations).
+  for (double d : by_mean) EXPECT_NEAR(d, 0, 0.05);
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j)
-      EXPECT_NEAR(by_cov[i * 3 + j] + by_cov[j * 3 + i], 0, 1e-3) << i << j;
+      EXPECT_NEAR(by_cov[i * 3 + j] + by_cov[j * 3 + i], 0, 0.05) << i << j;
   EXPECT_GT(ll, data.independence());
   // A variance below 0: no likelihood, no standard errors.
   FitProblem three(Model(), 3);
@@ -149,6 +157,132 @@ TEST(Fit, TheUnrestrictedModelIsWhereTheDataAreMostLikely) {
   for (std::size_t k = 0; k < values.size(); ++k)
     if (s.table[s.rows[k]].kind == ParameterKind::Variance) values[k] = -5;
   EXPECT_TRUE(standard_errors(three, values).empty());
+  // Each said, as the estimates of a model that does not describe the data.
+  const std::vector<std::string> said = estimate_warnings(Model(), three, values);
+  ASSERT_FALSE(said.empty());
+  EXPECT_NE(said.front().find("is below 0 (-5): the model does not describe these data"),
+            std::string::npos)
+      << said.front();
+}
+
+// Cases of the univariate model at 5 occasions, as the dual change model makes them (the
+// proportional change `beta`), about a tenth of the values missing.
+std::vector<std::vector<double>> simulated(int cases, double beta) {
+  std::uint32_t state = 20261214;
+  auto uniform = [&] {
+    state = state * 1664525u + 1013904223u;
+    return (static_cast<double>(state >> 8) + 0.5) / 16777216.0;
+  };
+  auto normal = [&] {
+    const double u = uniform(), v = uniform();
+    return std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * v);
+  };
+  std::vector<std::vector<double>> rows;
+  for (int c = 0; c < cases; ++c) {
+    double level = 10 + 2 * normal();
+    const double slope = 1 + 0.5 * normal() + 0.2 * (level - 10);
+    std::vector<double> row;
+    for (int t = 0; t < 5; ++t) {
+      if (t > 0) level += beta * level + slope;
+      row.push_back(uniform() < 0.1 ? NAN : level + 0.7 * normal());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The fit is equivariant to the data's units: in units a thousandth to a million times the
+// first, the estimates rescale (means by the factor, variances and covariances by its square,
+// changes and loadings not at all), the log-likelihood moves by the number of values times the
+// factor's logarithm and chi-square and the measures built on it stay; standard errors rescale
+// as their estimates do. A file shifted by 1e8 fits the constant change model as the unshifted
+// file does, but for the initial level's mean, which shifts.
+TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
+  const struct {
+    const char* change;
+    double scale, shift;
+  } cases[] = {{"dual", 1e-3, 0}, {"dual", 1e3, 0},     {"dual", 1e6, 0},     {"dual", 1e-6, 0},
+               {"dual", 1e9, 0},  {"constant", 1, 1e8}, {"constant", 1e-3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.change) + " " + std::to_string(c.scale) + " " +
+                 std::to_string(c.shift));
+    const Model m = with_options({{"change", c.change}});
+    const auto rows = simulated(400, std::string(c.change) == "dual" ? -0.1 : 0);
+    FitProblem one(m, 5), other(m, 5);
+    double values = 0;
+    for (const std::vector<double>& row : rows) {
+      std::vector<double> moved;
+      for (double x : row) {
+        moved.push_back(x * c.scale + c.shift);
+        values += std::isnan(x) ? 0 : 1;
+      }
+      one.add(row);
+      other.add(moved);
+    }
+    const FitResult a = fit(one, starting_values(one)), b = fit(other, starting_values(other));
+    ASSERT_TRUE(a.converged);
+    ASSERT_TRUE(b.converged);
+    EXPECT_NEAR(b.log_likelihood - a.log_likelihood, -values * std::log(c.scale),
+                1e-9 * std::fabs(a.log_likelihood));
+    const std::vector<double> se_a = standard_errors(one, a.values),
+                              se_b = standard_errors(other, b.values);
+    ASSERT_EQ(se_a.size(), a.values.size());
+    ASSERT_EQ(se_b.size(), a.values.size());
+    const Structure& s = one.groups.front();
+    for (std::size_t k = 0; k < a.values.size(); ++k) {
+      const Parameter& p = s.table[s.rows[k]];
+      const double factor =
+          p.kind == ParameterKind::Mean ? c.scale
+          : p.kind == ParameterKind::Variance || p.kind == ParameterKind::Covariance
+              ? c.scale * c.scale
+              : 1;
+      const double shift =
+          p.kind == ParameterKind::Mean && p.to.role == Role::Initial ? c.shift : 0;
+      EXPECT_NEAR((b.values[k] - shift) / factor, a.values[k],
+                  1e-5 * std::max(1.0, std::fabs(a.values[k])))
+          << k;
+      EXPECT_NEAR(se_b[k] / factor / se_a[k], 1, 1e-4) << k;
+    }
+    std::map<std::string, double> ma, mb;
+    for (const auto& [name, value] : fit_measures(one, a)) ma[name] = value;
+    for (const auto& [name, value] : fit_measures(other, b)) mb[name] = value;
+    EXPECT_GT(ma["chisq"], 1);
+    for (const char* name : {"chisq", "pvalue", "rmsea", "cfi", "tli", "srmr"})
+      EXPECT_NEAR(mb[name], ma[name], 1e-6 * std::fabs(ma[name]) + 1e-9) << name;
+  }
+}
+
+// The unrestricted model's EM stops at its limit where the data leave a variable's moments
+// nearly undetermined (the second variable observed in 3 cases of 600, each then its own
+// pattern): it says that it did not converge, and the measures that need its maximum are left
+// out, in words.
+TEST(Fit, AnUnrestrictedModelThatDoesNotConvergeIsSaid) {
+  FitProblem problem(with_options({{"change", "constant"}}), 3);
+  std::uint32_t state = 3;
+  auto uniform = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+  };
+  for (int c = 0; c < 600; ++c) {
+    const double a = uniform();
+    problem.add({a, c % 200 == 0 ? a + 0.001 * uniform() : NAN, a + uniform()});
+  }
+  const Saturated h1 = problem.data.front().saturated();
+  EXPECT_FALSE(h1.converged);
+  EXPECT_EQ(h1.iterations, 500);
+  const FitResult r = fit(problem, starting_values(problem));
+  std::vector<std::string> warnings;
+  std::map<std::string, double> measures;
+  for (const auto& [name, value] : fit_measures(problem, r, &warnings)) measures[name] = value;
+  for (const char* name :
+       {"chisq", "pvalue", "rmsea", "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr"})
+    EXPECT_TRUE(std::isnan(measures[name])) << name;
+  EXPECT_EQ(measures["df"], 3);
+  EXPECT_FALSE(std::isnan(measures["aic"]));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "the unrestricted model's EM stopped at its limit of 500 iterations "
+                          "without converging: the chi-square and the measures built on it are "
+                          "left out"}));
 }
 
 // With groups, a value held equal is the model's once and any other once a group; a case goes

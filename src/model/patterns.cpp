@@ -23,19 +23,53 @@ void Patterns::add(const std::vector<double>& values) {
   if (present.empty()) return;
   Pattern& p = patterns_[has];
   const std::size_t k = present.size();
-  if (p.present.empty()) {
-    p.present = present;
-    p.sum.assign(k, 0);
-    p.products.assign(k * k, 0);
-  }
+  if (p.present.empty()) p.present = present;
   p.count += 1;
-  for (std::size_t a = 0; a < k; ++a) {
-    const double x = values[static_cast<std::size_t>(present[a])];
-    p.sum[a] += x;
-    for (std::size_t b = 0; b < k; ++b)
-      p.products[a * k + b] += x * values[static_cast<std::size_t>(present[b])];
-  }
   ++cases_;
+  if (p.sum.empty()) {
+    for (int v : present) p.rows.push_back(values[static_cast<std::size_t>(v)]);
+    if (p.count < static_cast<double>(k)) return;
+    // As many cases as variables: from here on their sums take no more room than they.
+    std::vector<double> shift, scatter;
+    summary(p, &shift, &scatter);
+    p.centre.assign(p.rows.begin(), p.rows.begin() + static_cast<std::ptrdiff_t>(k));
+    p.sum.resize(k);
+    p.products.resize(k * k);
+    for (std::size_t a = 0; a < k; ++a) {
+      p.sum[a] = p.count * shift[a];
+      for (std::size_t b = 0; b < k; ++b)
+        p.products[a * k + b] = scatter[a * k + b] + p.count * shift[a] * shift[b];
+    }
+    p.rows = std::vector<double>();
+    return;
+  }
+  for (std::size_t a = 0; a < k; ++a) {
+    const double da = values[static_cast<std::size_t>(present[a])] - p.centre[a];
+    p.sum[a] += da;
+    for (std::size_t b = 0; b < k; ++b)
+      p.products[a * k + b] += da * (values[static_cast<std::size_t>(present[b])] - p.centre[b]);
+  }
+}
+
+void Patterns::summary(const Pattern& p, std::vector<double>* shift, std::vector<double>* scatter) {
+  const std::size_t k = p.present.size();
+  shift->assign(k, 0);
+  scatter->assign(k * k, 0);
+  if (!p.sum.empty()) {
+    for (std::size_t a = 0; a < k; ++a) (*shift)[a] = p.sum[a] / p.count;
+    for (std::size_t a = 0; a < k; ++a)
+      for (std::size_t b = 0; b < k; ++b)
+        (*scatter)[a * k + b] = p.products[a * k + b] - p.sum[a] * (*shift)[b];
+    return;
+  }
+  const std::size_t n = p.rows.size() / k;
+  for (std::size_t c = 0; c < n; ++c)
+    for (std::size_t a = 0; a < k; ++a) (*shift)[a] += (p.rows[c * k + a] - p.rows[a]) / p.count;
+  for (std::size_t c = 0; c < n; ++c)
+    for (std::size_t a = 0; a < k; ++a)
+      for (std::size_t b = 0; b < k; ++b)
+        (*scatter)[a * k + b] += (p.rows[c * k + a] - p.rows[a] - (*shift)[a]) *
+                                 (p.rows[c * k + b] - p.rows[b] - (*shift)[b]);
 }
 
 double Patterns::log_likelihood(const std::vector<double>& implied) const {
@@ -49,48 +83,62 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
   if (d_cov) d_cov->assign(all * all, 0);
   constexpr double kLog2Pi = 1.8378770664093454836;
   double total = 0;
-  Eigen::MatrixXd sigma;
-  Eigen::VectorXd difference;
-  for (const auto& [has, p] : patterns_) {
+  Eigen::MatrixXd sigma, products, inverse;
+  Eigen::VectorXd mu, by_mean;
+  std::vector<double> shift, scatter;
+  for (const auto& entry : patterns_) {
+    const Pattern& p = entry.second;
     const std::size_t k = p.present.size();
-    if (p.counted != p.count) {
-      p.mean.resize(k);
-      p.scatter.resize(k * k);
-      for (std::size_t a = 0; a < k; ++a) p.mean[a] = p.sum[a] / p.count;
-      for (std::size_t a = 0; a < k; ++a)
-        for (std::size_t b = 0; b < k; ++b)
-          p.scatter[a * k + b] = p.products[a * k + b] / p.count - p.mean[a] * p.mean[b];
-      p.counted = p.count;
-    }
     const auto n = static_cast<Eigen::Index>(k);
     sigma.resize(n, n);
-    difference.resize(n);
+    mu.resize(n);
     for (std::size_t a = 0; a < k; ++a) {
       const auto va = static_cast<std::size_t>(p.present[a]);
-      difference(static_cast<Eigen::Index>(a)) = p.mean[a] - implied[va];
+      mu(static_cast<Eigen::Index>(a)) = implied[va];
       for (std::size_t b = 0; b < k; ++b)
         sigma(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) =
             implied[all + va * all + static_cast<std::size_t>(p.present[b])];
     }
     const Eigen::LLT<Eigen::MatrixXd> llt(sigma);
     if (llt.info() != Eigen::Success) return -std::numeric_limits<double>::infinity();
-    // The pattern's own covariances about its mean, then the distance of its mean.
-    const Eigen::Map<const Eigen::MatrixXd> scatter(p.scatter.data(), n, n);
     const double log_det = 2 * llt.matrixLLT().diagonal().array().log().sum();
-    const double trace = llt.solve(scatter).trace();
-    const Eigen::VectorXd solved = llt.solve(difference);
-    const double distance = difference.dot(solved);
-    total += -p.count / 2 * (static_cast<double>(k) * kLog2Pi + log_det + trace + distance);
+    // The cases' squared distances from the implied means, summed: from their values where the
+    // pattern keeps them, else from its sums of squares and products and the distance of its
+    // mean. Both are about the cases' own values, never a square of a large mean subtracted.
+    double distance = 0;
+    if (p.sum.empty()) {
+      const Eigen::MatrixXd values = Eigen::Map<const Eigen::MatrixXd>(
+          p.rows.data(), n, static_cast<Eigen::Index>(p.rows.size() / k));
+      const Eigen::MatrixXd from = values.colwise() - mu;
+      distance = llt.matrixL().solve(from).squaredNorm();
+      if (d_mean) {
+        const Eigen::MatrixXd solved = llt.solve(from);
+        by_mean = solved.rowwise().sum();
+        products = solved * solved.transpose();
+        inverse = llt.solve(Eigen::MatrixXd::Identity(n, n));
+      }
+    } else {
+      // The mean's distance: the centre's, which is exact, and the mean's from the centre.
+      summary(p, &shift, &scatter);
+      const Eigen::VectorXd d = Eigen::Map<const Eigen::VectorXd>(p.centre.data(), n) - mu +
+                                Eigen::Map<const Eigen::VectorXd>(shift.data(), n);
+      const Eigen::MatrixXd spread =
+          Eigen::Map<const Eigen::MatrixXd>(scatter.data(), n, n) + p.count * d * d.transpose();
+      distance = llt.solve(spread).trace();
+      if (d_mean) {
+        inverse = llt.solve(Eigen::MatrixXd::Identity(n, n));
+        by_mean = p.count * (inverse * d);
+        products = inverse * spread * inverse;
+      }
+    }
+    total += -p.count / 2 * (static_cast<double>(k) * kLog2Pi + log_det) - distance / 2;
     if (!d_mean) continue;
-    // By the means: n Sigma^-1 d; by the covariances: n/2 Sigma^-1 (S + d d') Sigma^-1 - n/2
-    // Sigma^-1.
-    const Eigen::MatrixXd inverse = llt.solve(Eigen::MatrixXd::Identity(n, n));
-    const Eigen::MatrixXd by_cov =
-        p.count / 2 *
-        (inverse * (scatter + difference * difference.transpose()) * inverse - inverse);
+    // By the means: Sigma^-1 times the distances; by the covariances: half of Sigma^-1 W
+    // Sigma^-1 - n Sigma^-1, W the sum of the distances' products.
+    const Eigen::MatrixXd by_cov = (products - p.count * inverse) / 2;
     for (std::size_t a = 0; a < k; ++a) {
       const auto va = static_cast<std::size_t>(p.present[a]);
-      (*d_mean)[va] += p.count * solved(static_cast<Eigen::Index>(a));
+      (*d_mean)[va] += by_mean(static_cast<Eigen::Index>(a));
       for (std::size_t b = 0; b < k; ++b)
         (*d_cov)[va * all + static_cast<std::size_t>(p.present[b])] +=
             by_cov(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b));
@@ -99,24 +147,28 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
   return total;
 }
 
-std::pair<double, double> Patterns::moments(std::int64_t variable) const {
-  double count = 0, sum = 0, squares = 0;
-  for (const auto& [has, p] : patterns_) {
-    const std::size_t k = p.present.size();
-    for (std::size_t a = 0; a < k; ++a) {
-      if (p.present[a] != variable) continue;
-      count += p.count;
-      sum += p.sum[a];
-      squares += p.products[a * k + a];
-    }
+namespace {
+
+// The moments of two variables over the cases that have both, pooled from each pattern's about
+// its own means (Chan's formula): the count, the means and the sum of products about them.
+std::array<double, 4> pool(const std::vector<std::array<double, 4>>& parts) {
+  double count = 0, mean_a = 0, mean_b = 0, sum = 0;
+  for (const auto& [n, ma, mb, product] : parts) {
+    count += n;
+    mean_a += n * ma;
+    mean_b += n * mb;
   }
-  if (count < 2) return {0, 1};
-  const double mean = sum / count;
-  return {mean, std::max(squares / count - mean * mean, 1e-6)};
+  if (count == 0) return {0, 0, 0, 0};
+  mean_a /= count;
+  mean_b /= count;
+  for (const auto& [n, ma, mb, product] : parts) sum += product + n * (ma - mean_a) * (mb - mean_b);
+  return {count, mean_a, mean_b, sum};
 }
 
-double Patterns::covariance(std::int64_t a, std::int64_t b) const {
-  double count = 0, sum_a = 0, sum_b = 0, products = 0;
+}  // namespace
+
+std::vector<std::array<double, 4>> Patterns::parts(std::int64_t a, std::int64_t b) const {
+  std::vector<std::array<double, 4>> out;
   for (const auto& entry : patterns_) {
     const Pattern& p = entry.second;
     const auto at = [&](std::int64_t v) {
@@ -125,12 +177,36 @@ double Patterns::covariance(std::int64_t a, std::int64_t b) const {
     };
     const std::size_t i = at(a), j = at(b), k = p.present.size();
     if (i == k || j == k) continue;
-    count += p.count;
-    sum_a += p.sum[i];
-    sum_b += p.sum[j];
-    products += p.products[i * k + j];
+    if (!p.sum.empty()) {
+      out.push_back({p.count, p.centre[i] + p.sum[i] / p.count, p.centre[j] + p.sum[j] / p.count,
+                     p.products[i * k + j] - p.sum[i] * p.sum[j] / p.count});
+      continue;
+    }
+    // About the first case, then about the mean.
+    const std::size_t n = p.rows.size() / k;
+    double si = 0, sj = 0, product = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      si += (p.rows[c * k + i] - p.rows[i]) / p.count;
+      sj += (p.rows[c * k + j] - p.rows[j]) / p.count;
+    }
+    for (std::size_t c = 0; c < n; ++c)
+      product += (p.rows[c * k + i] - p.rows[i] - si) * (p.rows[c * k + j] - p.rows[j] - sj);
+    out.push_back({p.count, p.rows[i] + si, p.rows[j] + sj, product});
   }
-  return count > 0 ? products / count - sum_a / count * (sum_b / count) : 0;
+  return out;
+}
+
+std::pair<double, double> Patterns::moments(std::int64_t variable) const {
+  const auto [count, mean, same, sum] = pool(parts(variable, variable));
+  if (count < 2) return {0, 1};
+  const double variance = sum / count;
+  // A constant has no spread to start from.
+  return {mean, variance > 0 ? variance : 1e-6};
+}
+
+double Patterns::covariance(std::int64_t a, std::int64_t b) const {
+  const auto [count, mean_a, mean_b, sum] = pool(parts(a, b));
+  return count > 0 ? sum / count : 0;
 }
 
 namespace {
@@ -145,85 +221,103 @@ std::vector<double> implied(const Eigen::VectorXd& mu, const Eigen::MatrixXd& co
 
 }  // namespace
 
-std::pair<double, std::vector<double>> Patterns::saturated() const {
+Saturated Patterns::saturated() const {
   const auto k = static_cast<Eigen::Index>(variables_);
   Eigen::VectorXd mean(k);
   Eigen::MatrixXd sigma = Eigen::MatrixXd::Zero(k, k);
   for (Eigen::Index v = 0; v < k; ++v) std::tie(mean(v), sigma(v, v)) = moments(v);
-  double last = log_likelihood(implied(mean, sigma));
+  // Each pattern's missing variables, once.
+  std::vector<std::vector<Eigen::Index>> missing;
+  for (const auto& [has, p] : patterns_) {
+    missing.emplace_back();
+    for (Eigen::Index v = 0; v < k; ++v)
+      if (!has[static_cast<std::size_t>(v)]) missing.back().push_back(v);
+  }
   const double n = static_cast<double>(cases_);
-  for (int iteration = 0; iteration < 100000; ++iteration) {
-    // The expected sums of the values and of their products, given each pattern's values.
+  Saturated out;
+  std::vector<double> pattern_shift, pattern_scatter;
+  double last = std::numeric_limits<double>::infinity();  // the step before
+  while (out.iterations < 500) {
+    ++out.iterations;
+    // The expected sums of the values' distances from the current means and of their
+    // products, given each pattern's values (about the current means, which are near the
+    // data's, so that no large mean is squared).
     Eigen::VectorXd t1 = Eigen::VectorXd::Zero(k);
     Eigen::MatrixXd t2 = Eigen::MatrixXd::Zero(k, k);
-    for (const auto& [has, p] : patterns_) {
-      std::vector<Eigen::Index> o, m;
-      for (Eigen::Index v = 0; v < k; ++v) (has[static_cast<std::size_t>(v)] ? o : m).push_back(v);
-      const auto no = static_cast<Eigen::Index>(o.size()), nm = static_cast<Eigen::Index>(m.size());
-      Eigen::VectorXd sum(no);
-      Eigen::MatrixXd products(no, no);
+    std::size_t at = 0;
+    for (const auto& entry : patterns_) {
+      const Pattern& p = entry.second;
+      const std::vector<Eigen::Index>& m = missing[at++];
+      const auto no = static_cast<Eigen::Index>(p.present.size());
+      const auto nm = static_cast<Eigen::Index>(m.size());
+      summary(p, &pattern_shift, &pattern_scatter);
+      const Eigen::Map<const Eigen::MatrixXd> scatter(pattern_scatter.data(), no, no);
+      Eigen::VectorXd d_o(no);
+      for (Eigen::Index a = 0; a < no; ++a)
+        d_o(a) = (p.sum.empty() ? p.rows : p.centre)[static_cast<std::size_t>(a)] -
+                 mean(p.present[static_cast<std::size_t>(a)]) +
+                 pattern_shift[static_cast<std::size_t>(a)];
+      Eigen::MatrixXd within_oo = scatter + p.count * d_o * d_o.transpose();
       for (Eigen::Index a = 0; a < no; ++a) {
-        sum(a) = p.sum[static_cast<std::size_t>(a)];
+        const Eigen::Index va = p.present[static_cast<std::size_t>(a)];
+        t1(va) += p.count * d_o(a);
         for (Eigen::Index b = 0; b < no; ++b)
-          products(a, b) = p.products[static_cast<std::size_t>(a * no + b)];
+          t2(va, p.present[static_cast<std::size_t>(b)]) += within_oo(a, b);
       }
-      // A pattern with every value: its sums are what they are.
-      if (m.empty()) {
-        t1 += sum;
-        t2 += products;
-        continue;
-      }
-      Eigen::MatrixXd soo(no, no), smo(nm, no), smm(nm, nm);
-      Eigen::VectorXd mo(no), mm(nm);
+      if (m.empty()) continue;
+      Eigen::MatrixXd soo(no, no), som(no, nm), smm(nm, nm);
       for (Eigen::Index a = 0; a < no; ++a) {
-        mo(a) = mean(o[static_cast<std::size_t>(a)]);
+        const Eigen::Index va = p.present[static_cast<std::size_t>(a)];
         for (Eigen::Index b = 0; b < no; ++b)
-          soo(a, b) = sigma(o[static_cast<std::size_t>(a)], o[static_cast<std::size_t>(b)]);
+          soo(a, b) = sigma(va, p.present[static_cast<std::size_t>(b)]);
+        for (Eigen::Index b = 0; b < nm; ++b) som(a, b) = sigma(va, m[static_cast<std::size_t>(b)]);
       }
-      for (Eigen::Index a = 0; a < nm; ++a) {
-        mm(a) = mean(m[static_cast<std::size_t>(a)]);
-        for (Eigen::Index b = 0; b < no; ++b)
-          smo(a, b) = sigma(m[static_cast<std::size_t>(a)], o[static_cast<std::size_t>(b)]);
+      for (Eigen::Index a = 0; a < nm; ++a)
         for (Eigen::Index b = 0; b < nm; ++b)
           smm(a, b) = sigma(m[static_cast<std::size_t>(a)], m[static_cast<std::size_t>(b)]);
-      }
-      // The missing ones' expectation is c + B x_O, their covariance given x_O is C.
-      const Eigen::MatrixXd b = soo.llt().solve(smo.transpose()).transpose();
-      const Eigen::VectorXd c = mm - b * mo;
-      const Eigen::MatrixXd conditional = smm - b * smo.transpose();
-      const Eigen::VectorXd bsum = b * sum;
-      Eigen::VectorXd e1(k);
-      Eigen::MatrixXd e2(k, k);
-      for (Eigen::Index a = 0; a < no; ++a) {
-        e1(o[static_cast<std::size_t>(a)]) = sum(a);
-        for (Eigen::Index d = 0; d < no; ++d)
-          e2(o[static_cast<std::size_t>(a)], o[static_cast<std::size_t>(d)]) = products(a, d);
-      }
-      const Eigen::MatrixXd mo_products = c * sum.transpose() + b * products;
-      const Eigen::MatrixXd mm_products = p.count * (c * c.transpose() + conditional) +
-                                          c * bsum.transpose() + bsum * c.transpose() +
-                                          b * products * b.transpose();
+      // The missing ones' expectation is their mean plus B times the observed ones' distance
+      // from theirs; their covariance given the observed ones is C.
+      const Eigen::MatrixXd b = soo.llt().solve(som).transpose();
+      const Eigen::MatrixXd conditional = smm - b * som;
+      const Eigen::VectorXd d_m = b * d_o;
+      const Eigen::MatrixXd mo = b * within_oo;
+      const Eigen::MatrixXd mm = mo * b.transpose() + p.count * conditional;
       for (Eigen::Index a = 0; a < nm; ++a) {
         const Eigen::Index va = m[static_cast<std::size_t>(a)];
-        e1(va) = p.count * c(a) + bsum(a);
-        for (Eigen::Index d = 0; d < no; ++d) {
-          e2(va, o[static_cast<std::size_t>(d)]) = e2(o[static_cast<std::size_t>(d)], va) =
-              mo_products(a, d);
+        t1(va) += p.count * d_m(a);
+        for (Eigen::Index c = 0; c < no; ++c) {
+          const Eigen::Index vc = p.present[static_cast<std::size_t>(c)];
+          t2(va, vc) += mo(a, c);
+          t2(vc, va) += mo(a, c);
         }
-        for (Eigen::Index d = 0; d < nm; ++d)
-          e2(va, m[static_cast<std::size_t>(d)]) = mm_products(a, d);
+        for (Eigen::Index c = 0; c < nm; ++c) t2(va, m[static_cast<std::size_t>(c)]) += mm(a, c);
       }
-      t1 += e1;
-      t2 += e2;
     }
-    mean = t1 / n;
-    sigma = t2 / n - mean * mean.transpose();
-    const double now = log_likelihood(implied(mean, sigma));
-    const bool done = std::fabs(now - last) < 1e-12 * std::max(1.0, std::fabs(now));
-    last = now;
-    if (done) break;
+    const Eigen::VectorXd shift = t1 / n;
+    const Eigen::MatrixXd next = t2 / n - shift * shift.transpose();
+    // Converged where no mean or covariance moves by 1e-5 of its variables' standard
+    // deviations (lavaan's tolerance, in the data's own units) and the steps still to come do
+    // not add up to more: EM's steps shrink by a constant rate, which with much missing shrinks
+    // them so slowly that a small step can lie far from the maximum.
+    double moved = 0;
+    for (Eigen::Index a = 0; a < k; ++a) {
+      moved = std::max(moved, std::fabs(shift(a)) / std::sqrt(next(a, a)));
+      for (Eigen::Index b = 0; b <= a; ++b)
+        moved = std::max(moved,
+                         std::fabs(next(a, b) - sigma(a, b)) / std::sqrt(next(a, a) * next(b, b)));
+    }
+    mean += shift;
+    sigma = next;
+    const double rate = moved / last;
+    last = moved;
+    if (moved < 1e-5 && rate < 1 && moved * rate / (1 - rate) < 1e-5) {
+      out.converged = true;
+      break;
+    }
   }
-  return {last, implied(mean, sigma)};
+  out.moments = implied(mean, sigma);
+  out.log_likelihood = log_likelihood(out.moments);
+  return out;
 }
 
 double Patterns::given() const {

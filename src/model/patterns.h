@@ -4,6 +4,7 @@
 #ifndef LDSGEN_PATTERNS_H_
 #define LDSGEN_PATTERNS_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -11,9 +12,18 @@
 
 namespace ldsgen {
 
+/// The unrestricted model at its maximum, as EM finds it.
+struct Saturated {
+  double log_likelihood = 0;
+  std::vector<double> moments;  // means and covariances, as implied_matrices() lays them out
+  bool converged = false;       // false where EM stopped at its limit of iterations
+  int iterations = 0;
+};
+
 /// The data in a form that costs memory by missing-data pattern, not by case: for each pattern
-/// (which measured variables a case has), the count of its cases and the sums of their values and
-/// of their products.
+/// (which measured variables a case has), the count of its cases and their values' mean and
+/// sums of squares and products about it; a pattern of fewer cases than variables keeps the
+/// cases' values instead, which take less room.
 class Patterns {
  public:
   /// Cases must have the last `required` variables (the covariates, which are conditioned on).
@@ -40,9 +50,10 @@ class Patterns {
   double log_likelihood(const std::vector<double>& implied, std::vector<double>* mean,
                         std::vector<double>* covariance) const;
 
-  /// The unrestricted model at its maximum, every mean and covariance free, found by EM: its
-  /// log-likelihood and its means and covariances (as implied_matrices() lays them out).
-  std::pair<double, std::vector<double>> saturated() const;
+  /// The unrestricted model at its maximum, every mean and covariance free, found by EM within
+  /// lavaan's bounds (500 iterations, no mean or covariance moving by 1e-5 of its variables'
+  /// standard deviations, nor the steps still to come adding up to more).
+  Saturated saturated() const;
   /// The independence model's maximum: each variable's own mean and variance, from the cases
   /// that have it; the required ones together, at their own means and covariances.
   double independence() const;
@@ -54,11 +65,18 @@ class Patterns {
   struct Pattern {
     std::vector<int> present;  // the measured variables the cases have
     double count = 0;
-    std::vector<double> sum, products;  // over the present ones; products row by row
-    // The cases' mean and their covariances about it, once the cases are all in.
-    mutable std::vector<double> mean, scatter;
-    mutable double counted = 0;  // the count they are of
+    // Until the cases are as many as the variables, their values, case by case; then the first
+    // case's values (the centre) and the sums of the cases' distances from it and of those
+    // distances' products (row by row), which stay exact for values far from zero.
+    std::vector<double> centre;
+    std::vector<double> rows, sum, products;
   };
+  /// How far a pattern's mean lies from its centre (its first case), and its cases' sums of squares
+  /// and products about their mean, however it keeps them.
+  static void summary(const Pattern& p, std::vector<double>* shift, std::vector<double>* scatter);
+  /// Of each pattern with both variables: its count, their means, their sum of products about
+  /// them.
+  std::vector<std::array<double, 4>> parts(std::int64_t a, std::int64_t b) const;
   std::int64_t variables_, required_;
   std::int64_t cases_ = 0, left_out_ = 0;
   std::map<std::vector<bool>, Pattern> patterns_;
