@@ -40,6 +40,18 @@ double gamma_p(double a, double x) {
   return 1 - std::exp(log_front) * h;
 }
 
+// Whether the unrestricted covariances (after the means in `moments`) are singular to the
+// precision of the numbers: a column that repeats another leaves an EM that converges, on a
+// matrix whose likelihood is a matter of rounding. Judged on their correlations, in any units.
+bool singular(const std::vector<double>& moments, std::int64_t variables) {
+  const auto k = static_cast<Eigen::Index>(variables);
+  const Eigen::Map<const Eigen::MatrixXd> sigma(moments.data() + k, k, k);
+  const Eigen::VectorXd scale = sigma.diagonal().cwiseSqrt().cwiseInverse();
+  const Eigen::MatrixXd correlation = scale.asDiagonal() * sigma * scale.asDiagonal();
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(correlation, Eigen::EigenvaluesOnly);
+  return !(eigen.eigenvalues().minCoeff() > 1e-8);
+}
+
 }  // namespace
 
 double chi_square_cdf(double x, double df, double lambda) {
@@ -83,6 +95,7 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
     const double most = unrestricted.log_likelihood;
     const std::vector<double>& h1 = unrestricted.moments;
     if (!unrestricted.converged) stopped = unrestricted.iterations;
+    if (singular(h1, first.measured)) ll1 = NAN;
     ll1 += most - data.given();
     ll0 += data.independence() - data.given();
     // SRMR (Bentler's, as lavaan gives it): the residuals of the unrestricted means and
