@@ -36,6 +36,14 @@ onmessage = async (event) => {
     postMessage({ type: 'fitting' });
     postMessage({ type: 'done', fit: JSON.parse(c.end()) });
   } catch (e) {
-    postMessage({ type: 'failed', error: String(e && e.message || e) });
+    // The module holds at most 2 GiB. Where the data's patterns need more, the core's allocation
+    // throws a C++ exception, which reaches here as a bare number, or the module aborts.
+    const memory = typeof e === 'number' || /OOM|memory/i.test(String(e && e.message || e));
+    postMessage({
+      type: 'failed',
+      error: memory ? 'not enough memory to fit the model to this file in the page (2 GiB at ' +
+                          'most): fit it with the console program, ldsgen --fit'
+                    : String(e && e.message || e),
+    });
   }
 };
