@@ -118,10 +118,14 @@ async function download(page, timeout = 60000) {
 
 const { page, firstPreview } = await openPage();
 
+// The page's speed is measured where LDSGEN_MEASURE=1 asks for it (the benchmarks): the test
+// proves what the page does, and the timings, held to no bound, took a minute of it.
+const measuring = process.env.LDSGEN_MEASURE === '1';
+
 // Keystroke to preview at small counts, measured in the page itself.
 const keystroke = [];
 const timed = (await openPage()).page;
-for (const n of [5, 50, 1000]) {
+for (const n of measuring ? [5, 50, 1000] : []) {
   await fill(timed, 't.inp', 1, 'd.dat', n);
   const times = [];
   for (let i = 0; i < 5; ++i) {
@@ -152,7 +156,7 @@ for (const n of [5, 50, 1000]) {
 // Typed keystrokes to the painted preview, against a bare page that only echoes what is typed:
 // medians of 21 keys each, as the machine is noisy.
 let keyRatio = '', wideTable = 0;
-{
+if (measuring) {
   const keyToPaint = async (p, shown) => {
     const times = [];
     for (let i = 0; i < 21; ++i) {
@@ -450,7 +454,7 @@ let startRatio = '';
   ownFolders.push('file://' + dir + '/');
   const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const live = [], still = [], alone = [];
-  for (let i = 0; i < 7; ++i) {
+  for (let i = 0; i < (measuring ? 7 : 0); ++i) {
     const p = await context.newPage();
     await p.goto('file://' + path.join(dir, 'index.html'));
     // When the script text was painted (Element Timing), as the live page measures its own.
@@ -1070,13 +1074,15 @@ console.log(`measured: page weight ${(weight / 1024).toFixed(0)} KiB (in one fil
             `${(oneFile / 1024).toFixed(0)} KiB), first preview ` +
             `${firstPreview} ms after navigation, bivariate N = 100,000 written in ` +
             `${largeSeconds.toFixed(2)} s`);
-console.log(`measured: ${startRatio}`);
+if (measuring) console.log(`measured: ${startRatio}`);
 console.log(`measured: the estimator ${(estimator / 1024).toFixed(0)} KiB, fetched when first ` +
             `used; the bivariate dual fit of 2,000 cases in the page ${fitSeconds} s, loading ` +
             `included`);
-console.log(`measured: ${keyRatio}; a data file of 10,000 columns shown in ${wideTable} ms`);
-console.log(`measured: keystroke to preview (median of 5) ${keystroke.join(', ')}; final ` +
-            `preview ${afterLastKey} ms after the last of 20 keystrokes at bivariate 50,000`);
+if (measuring) {
+  console.log(`measured: ${keyRatio}; a data file of 10,000 columns shown in ${wideTable} ms`);
+  console.log(`measured: keystroke to preview (median of 5) ${keystroke.join(', ')}; final ` +
+              `preview ${afterLastKey} ms after the last of 20 keystrokes at bivariate 50,000`);
+}
 await browser.close();
 server.close();
 console.log(`${passed} passed, ${failed} failed`);
