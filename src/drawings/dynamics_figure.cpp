@@ -39,11 +39,13 @@ Axis axis(double lo, double hi, bool whole = false) {
   return {whole ? lo : std::floor(lo / step) * step, std::ceil(hi / step) * step, step};
 }
 
-// The ticks of an axis: its start, then every multiple of its step.
+// The ticks of an axis: its start, then every multiple of its step. The multiples are counted
+// as whole numbers: far from zero (levels near 1e7), a value divided by the step rounds below
+// its multiple, and the next one found from it was itself again.
 std::vector<double> ticks(const Axis& a) {
-  std::vector<double> at;
-  for (double v = a.lo; v <= a.hi + a.step / 2; v = (std::floor(v / a.step + 1e-9) + 1) * a.step)
-    at.push_back(v);
+  std::vector<double> at = {a.lo};
+  for (double k = std::floor(a.lo / a.step + 0.5); k * a.step <= a.hi + a.step / 2; ++k)
+    if (k * a.step > a.lo + a.step / 1e6) at.push_back(k * a.step);
   return at;
 }
 

@@ -283,6 +283,19 @@ TEST(Dynamics, ANegativeImpliedVarianceGetsNoBand) {
       "");
 }
 
+// Levels near 1e7 that change by little: their axis's ticks, counted as multiples of a step of
+// 0.2, once fell back on themselves by rounding and were added until memory ran out.
+TEST(Dynamics, AnAxisFarFromZeroEnds) {
+  const Model constant = with_options({{"change", "constant"}});
+  for (const char* start : {"10000030.254044158", "10000000", "10000030.2", "123456789.01"}) {
+    SCOPED_TRACE(start);
+    const Estimates e = typed({{"mean-y0", start}, {"mean-sy", "0.5"}});
+    const std::string svg = dynamics_svg(constant, e, trajectory(constant, e, 4));
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
+    EXPECT_LT(svg.size(), 100000u);
+  }
+}
+
 TEST(Dynamics, TheTableHasTheStemsAndSixSignificantDigits) {
   const Model m = with_options({{"y-name", "anx"}, {"x-name", "dep"}}, ModelKind::Bivariate);
   Estimates e = typed({{"mean-y0", "10"},
