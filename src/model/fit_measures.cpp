@@ -56,6 +56,16 @@ bool singular(const std::vector<double>& moments, std::int64_t variables) {
 
 double chi_square_cdf(double x, double df, double lambda) {
   if (lambda <= 0) return gamma_p(df / 2, x / 2);
+  if (lambda > 1e4) {
+    // Sankaran's approximation: within 1e-7 of the sum below at such non-centralities, whose
+    // terms, and their incomplete gammas' terms, grow with its root (minutes at 1e9).
+    const double k = df, l = lambda;
+    const double h = 1 - 2.0 / 3 * (k + l) * (k + 3 * l) / ((k + 2 * l) * (k + 2 * l));
+    const double p = (k + 2 * l) / ((k + l) * (k + l)), m = (h - 1) * (1 - 3 * h);
+    const double z = (std::pow(x / (k + l), h) - (1 + h * p * (h - 1 - (2 - h) * m * p / 2))) /
+                     (h * std::sqrt(2 * p) * (1 + m * p / 2));
+    return std::erfc(-z / std::sqrt(2.0)) / 2;
+  }
   // A mixture of central chi-squares with Poisson weights, summed out from its largest term.
   const double half = lambda / 2;
   const auto peak = static_cast<int>(half);

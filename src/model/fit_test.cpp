@@ -94,9 +94,17 @@ TEST(Fit, ChiSquareProbabilitiesAreRs) {
                {10, 5, 3, 0.717236846431143},
                {150, 100, 0, 0.999096067957646},
                {0.5, 3, 40, 8.25804337447904e-10},
-               {0, 4, 0, 0}};
+               {0, 4, 0, 0},
+               // A large non-centrality (a chi-square of thousands of units, on data far from
+               // the model): Sankaran's approximation, which R's own sum matches to 2e-8 here
+               // and which, summed term by term, took minutes to find the RMSEA's interval.
+               {1e5 + 300, 10, 1e5, 0.677158194361},
+               {2e4 + 100, 5, 2e4, 0.632690586186},
+               {1e9, 5, 1e9, 0.499974768675}};
   for (const auto& c : cases)
-    EXPECT_NEAR(chi_square_cdf(c.x, c.df, c.lambda), c.p, 1e-12 + 1e-9 * c.p) << c.x;
+    EXPECT_NEAR(chi_square_cdf(c.x, c.df, c.lambda), c.p,
+                c.lambda > 1e4 ? 1e-6 : 1e-12 + 1e-9 * c.p)
+        << c.x;
 }
 
 // The table of estimates has a row for every statement, named as lavaan lists it: a
