@@ -205,6 +205,7 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
     const char* change;
     ModelKind kind;
     double scale, shift_y, shift_x;
+    const char* times = "";
   } cases[] = {{"dual", ModelKind::Univariate, 1e-3, 0, 0},
                {"dual", ModelKind::Univariate, 1e3, 0, 0},
                {"dual", ModelKind::Univariate, 1e6, 0, 0},
@@ -213,11 +214,13 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
                {"constant", ModelKind::Univariate, 1, 1e8, 0},
                {"constant", ModelKind::Univariate, 1e-3, 0, 0},
                {"dual", ModelKind::Univariate, 1, 1e8, 0},
-               {"dual", ModelKind::Bivariate, 1, 1e8, -3e7}};
+               {"dual", ModelKind::Bivariate, 1, 1e8, -3e7},
+               {"dual", ModelKind::Univariate, 1, -1e8, 0, "0 1 2 4 5"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.change) + " " + std::to_string(c.scale) + " " +
                  std::to_string(c.shift_y) + " " + std::to_string(c.shift_x));
-    const Model m = with_options({{"change", c.change}}, c.kind);
+    const Model m = *c.times ? with_options({{"change", c.change}, {"times", c.times}}, c.kind)
+                             : with_options({{"change", c.change}}, c.kind);
     const bool two = c.kind == ModelKind::Bivariate;
     auto rows = simulated(400, std::string(c.change) == "dual" ? -0.1 : 0);
     if (two) {  // x: another case's y, and some of this case's
@@ -287,6 +290,51 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
     for (const char* name : {"chisq", "pvalue", "rmsea", "cfi", "tli", "srmr"})
       EXPECT_NEAR(mb[name], ma[name], 1e-6 * std::fabs(ma[name]) + 1e-9) << name;
   }
+}
+
+// A variable's data are kept about a centre only where the model is the same for them shifted,
+// every mean the shift moves free to take it: not a proportional change's without a slope, nor
+// a level's that drives such a change (its coupling), nor where a slope's mean is held equal
+// across groups whose proportional changes are not, which would move it by a different amount
+// in each. Indicators' intercepts, phantom levels and covariates take the shift. (The
+// univariate model's x, which has no data, is shifted by nothing.)
+TEST(Fit, OnlyTheDataAShiftLeavesTheModelOfAreCentred) {
+  const struct {
+    Model model;
+    bool y, x;
+  } cases[] = {
+      {Model(), true, true},
+      {Model(ModelKind::Bivariate), true, true},
+      {with_options({{"change", "constant"}}), true, true},
+      {with_options({{"change", "proportional"}}), false, true},
+      {with_options({{"indicators", "2"}}, ModelKind::Bivariate), true, true},
+      {with_options({{"times", "0 1 3 4"}}), true, true},
+      {with_options({{"columns", "y1 y2 y3 age"}, {"covariates", "age"}}), true, true},
+      {with_options({{"y-change", "proportional"}, {"coupling", "none"}}, ModelKind::Bivariate),
+       false, true},
+      {with_options({{"y-change", "proportional"}, {"coupling", "x-to-y"}}, ModelKind::Bivariate),
+       false, false},
+      {with_options({{"x-change", "proportional"}, {"coupling", "x-to-y"}}, ModelKind::Bivariate),
+       true, false},
+      {with_options({{"groups", "sex"}, {"group-codes", "1=girls 2=boys"}, {"equal", "beta-y"}}),
+       true, true},
+      {with_options({{"groups", "sex"}, {"group-codes", "1=girls 2=boys"}, {"equal", "mean-sy"}}),
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(describe(c.model));
+    const FitProblem problem(c.model, 3);
+    EXPECT_EQ(problem.shiftable[0], c.y);
+    EXPECT_EQ(problem.shiftable[1], c.x);
+  }
+  // The centre is the first value of its variable, whatever the occasion or group.
+  FitProblem problem(with_options({{"columns", "y1 y2 y3 age"}, {"covariates", "age"}}), 3);
+  problem.add({NAN, NAN, 7, 1});
+  problem.add({3, 4, 5, 2});
+  problem.add({5, 4, 5, 0});
+  EXPECT_EQ(problem.centre[0], 7);
+  EXPECT_EQ(problem.data.front().moments(0).first, 4 - 7);
+  EXPECT_EQ(problem.data.front().moments(3).first, 1);
 }
 
 // The unrestricted model's EM stops at its limit where the data leave a variable's moments
