@@ -482,7 +482,7 @@ std::vector<double> gradient(const Structure& s, const Patterns& data,
   return grad;
 }
 
-std::vector<double> estimate_covariance(const FitProblem& problem, const std::vector<double>& raw) {
+std::vector<double> centred_covariance(const FitProblem& problem, const std::vector<double>& raw) {
   const std::vector<double> estimates = centred_values(problem, raw);
   const std::size_t n = estimates.size();
   const auto size = static_cast<Eigen::Index>(n);
@@ -504,8 +504,18 @@ std::vector<double> estimate_covariance(const FitProblem& problem, const std::ve
   hessian = (hessian + hessian.transpose()).eval() / 2;
   const Eigen::LLT<Eigen::MatrixXd> llt(hessian);
   if (llt.info() != Eigen::Success || !std::isfinite(log_likelihood(problem, estimates))) return {};
-  // The centred estimates' covariances, and the raw ones' by the map's Jacobian, J V J': the
-  // map is linear in each value (a slope's mean moves by the changes' values times the centre).
+  const Eigen::MatrixXd covariance = llt.solve(Eigen::MatrixXd::Identity(size, size));
+  return {covariance.data(), covariance.data() + covariance.size()};
+}
+
+std::vector<double> raw_covariance(const FitProblem& problem, const std::vector<double>& raw,
+                                   const std::vector<double>& centred) {
+  if (centred.empty()) return {};
+  const std::vector<double> estimates = centred_values(problem, raw);
+  const std::size_t n = estimates.size();
+  const auto size = static_cast<Eigen::Index>(n);
+  // The map is linear in each value (a slope's mean moves by the changes' values times the
+  // centre): its Jacobian by a difference of one.
   Eigen::MatrixXd jacobian = Eigen::MatrixXd::Identity(size, size);
   for (std::size_t j = 0; j < n; ++j) {
     std::vector<double> up = estimates, down = estimates;
@@ -516,9 +526,14 @@ std::vector<double> estimate_covariance(const FitProblem& problem, const std::ve
       if (i != j)
         jacobian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = a[i] - b[i];
   }
-  const Eigen::MatrixXd covariance =
-      jacobian * llt.solve(Eigen::MatrixXd::Identity(size, size)) * jacobian.transpose();
+  const Eigen::Map<const Eigen::MatrixXd> v(centred.data(), size, size);
+  const Eigen::MatrixXd covariance = jacobian * v * jacobian.transpose();
   return {covariance.data(), covariance.data() + covariance.size()};
+}
+
+std::vector<double> estimate_covariance(const FitProblem& problem,
+                                        const std::vector<double>& estimates) {
+  return raw_covariance(problem, estimates, centred_covariance(problem, estimates));
 }
 
 std::vector<double> standard_errors(const FitProblem& problem,

@@ -114,6 +114,16 @@ std::vector<double> standard_errors(const FitProblem& problem,
 /// The estimates' covariance matrix behind them, row by row; empty where they are none.
 std::vector<double> estimate_covariance(const FitProblem& problem,
                                         const std::vector<double>& estimates);
+/// The same of the estimates for the data about their centres (centred_values()), which a
+/// quantity that the centre moves by a constant (an equilibrium) takes its standard error from:
+/// the raw estimates' covariances of a slope's mean are its centred ones and those of the
+/// proportional change times the centre squared, 1e16 at a centre of 1e8, which leave nothing
+/// of the centred ones at the numbers' precision.
+std::vector<double> centred_covariance(const FitProblem& problem,
+                                       const std::vector<double>& estimates);
+/// The raw estimates' covariances from the centred ones, by the map's Jacobian, J V J'.
+std::vector<double> raw_covariance(const FitProblem& problem, const std::vector<double>& estimates,
+                                   const std::vector<double>& centred);
 /// The standard errors a covariance matrix gives.
 std::vector<double> standard_errors(const std::vector<double>& covariance);
 

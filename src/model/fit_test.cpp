@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit_measures.h"
+#include "fit_outcome.h"
 #include "fit_report.h"
 #include "test_support.h"
 
@@ -282,6 +283,21 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
                   1e-5 * std::max(1.0, std::fabs(a.values[k])))
           << k;
       EXPECT_NEAR(se_b[k] / factor / std::sqrt(variance), 1, 1e-4) << k;
+    }
+    // The equilibria shift with the data, their standard errors and the eigenvalues stay: of
+    // the estimates about the data's centres, where at 1e8 the raw ones' covariances leave
+    // nothing of them.
+    const FitOutcome oa = fit_outcome(m, &one, false, 0), ob = fit_outcome(m, &other, false, 0);
+    ASSERT_EQ(oa.rows.size(), ob.rows.size());
+    for (std::size_t k = a.values.size(); k < oa.rows.size(); ++k) {
+      const FitOutcome::Row &ra = oa.rows[k], &rb = ob.rows[k];
+      const double moved = ra.name == "equilibrium_y"   ? c.shift_y
+                           : ra.name == "equilibrium_x" ? c.shift_x
+                                                        : 0;
+      EXPECT_NEAR((rb.estimate - moved) / c.scale, ra.estimate,
+                  1e-5 * std::max(1.0, std::fabs(ra.estimate)))
+          << ra.name;
+      EXPECT_NEAR(rb.se / c.scale / ra.se, 1, 1e-4) << ra.name;
     }
     std::map<std::string, double> ma, mb;
     for (const auto& [name, value] : fit_measures(one, a)) ma[name] = value;
