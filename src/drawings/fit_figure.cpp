@@ -41,10 +41,12 @@ std::array<double, 4> settling_numbers(const Model& m, const FitProblem& problem
 }
 
 // Their standard errors by the delta method: the gradient of each, by central differences,
-// through the estimates' covariance matrix.
+// through the estimates' covariance matrix, both about the data's centres.
 std::array<double, 4> settling_errors(const Model& m, const FitProblem& problem, std::size_t g,
-                                      const std::vector<double>& values,
+                                      const std::vector<double>& raw,
                                       const std::vector<double>& covariance) {
+  // About the data's centres, which move an equilibrium by a constant and leave its slopes.
+  const std::vector<double> values = centred_values(problem, raw);
   const std::size_t n = values.size();
   std::vector<std::array<double, 4>> slope(n);
   for (std::size_t i = 0; i < n; ++i) {

@@ -13,8 +13,8 @@ namespace ldsgen {
 
 /// Each group's values of the keys the dynamics take; where covariates predict the initial
 /// levels and slopes, their means are those of a case at the covariates' means in its group.
-/// With the estimates' covariance matrix, also the standard errors of the equilibrium and the
-/// eigenvalues, by the delta method.
+/// With the estimates' covariance matrix about the data's centres (centred_covariance()),
+/// also the standard errors of the equilibrium and the eigenvalues, by the delta method.
 std::vector<Estimates> fitted_estimates(const Model& model, const FitProblem& problem,
                                         const std::vector<double>& values,
                                         const std::vector<double>& covariance = {});
@@ -25,7 +25,9 @@ struct Derived {
   std::string name, meaning;
   double value, se;
 };
-/// Every group's, named as the estimates are: equilibrium_y, eigenvalue_1_girls.
+/// Every group's, named as the estimates are: equilibrium_y, eigenvalue_1_girls. Here and below
+/// `values` are the raw data's estimates, `covariance` their covariances about the data's
+/// centres (centred_covariance()).
 std::vector<Derived> derived(const Model& model, const FitProblem& problem,
                              const std::vector<double>& values,
                              const std::vector<double>& covariance);

@@ -33,9 +33,10 @@ FitOutcome fit_outcome(const Model& m, FitProblem* problem, bool figure, int ran
   o.converged = r.converged;
   o.log_likelihood = r.log_likelihood;
   o.free = r.values.size();
+  // The estimates' covariances about the data's centres give the derived numbers theirs.
   const std::vector<double> covariance =
-      r.converged ? estimate_covariance(*problem, r.values) : std::vector<double>();
-  const std::vector<double> se = standard_errors(covariance);
+      r.converged ? centred_covariance(*problem, r.values) : std::vector<double>();
+  const std::vector<double> se = standard_errors(raw_covariance(*problem, r.values, covariance));
   const Structure& s = problem->groups.front();
   for (std::size_t k = 0; k < r.values.size(); ++k)
     o.rows.push_back({value_name(m, *problem, k), r.values[k], se.empty() ? NAN : se[k],

@@ -30,6 +30,77 @@ std::vector<double> starting_values(const Structure& s, const Patterns& data) {
   return start;
 }
 
+namespace {
+
+// What shifting y's data by c[0] and x's by c[1] adds to each free value for the model to stay
+// the same: the shifted model's variables are the old ones moved by d (the observed values,
+// levels and initial levels of y by c[0]; the differences and covariates not at all; a slope by
+// what keeps its differences unmoved, less the levels' effects on them), so that its means move
+// by (I - A) d. Where a variable that moves so has no free mean, or a mean held equal across the
+// groups would move by a different amount in each, the shift is not the model's: `same` false.
+std::vector<double> shifts(const FitProblem& problem, const std::vector<double>& values,
+                           const double c[2], bool* same) {
+  std::vector<double> out(values.size(), 0);
+  std::vector<bool> set(values.size(), false);
+  *same = true;
+  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
+    const Structure& s = problem.groups[g];
+    const std::vector<double> own = group_values(problem, g, values);
+    auto value = [&](const Path& p) {
+      return p.free < 0 ? p.fixed : own[static_cast<std::size_t>(p.free)];
+    };
+    const auto n = static_cast<std::size_t>(s.variables);
+    std::vector<Term> term(n, Term{Role::Covariate, Variable::Y});
+    for (const Path& p : s.paths) {
+      term[static_cast<std::size_t>(p.to_index)] = p.to;
+      term[static_cast<std::size_t>(p.from_index)] = p.from;
+    }
+    std::vector<double> d(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+      if (term[i].role == Role::Observed || term[i].role == Role::Level ||
+          term[i].role == Role::Initial)
+        d[i] = c[static_cast<int>(term[i].variable)];
+    // A slope moves by what its first difference needs to stay: less the levels' effects on it.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (term[i].role != Role::Difference) continue;
+      double levels = 0, slope = 0;
+      std::int64_t at = -1;
+      for (const Path& p : s.paths) {
+        if (p.kind != Path::kRegression || static_cast<std::size_t>(p.to_index) != i) continue;
+        if (p.from.role == Role::Slope) {
+          slope += value(p);
+          at = p.from_index;
+        } else {
+          levels += value(p) * d[static_cast<std::size_t>(p.from_index)];
+        }
+      }
+      if (at >= 0 && slope != 0 && d[static_cast<std::size_t>(at)] == 0)
+        d[static_cast<std::size_t>(at)] = -levels / slope;
+    }
+    // Each variable's mean moves by (I - A) d.
+    std::vector<double> moved = d;
+    for (const Path& p : s.paths)
+      if (p.kind == Path::kRegression)
+        moved[static_cast<std::size_t>(p.to_index)] -=
+            value(p) * d[static_cast<std::size_t>(p.from_index)];
+    const double size = std::fabs(c[0]) + std::fabs(c[1]);
+    for (const Path& p : s.paths) {
+      if (p.kind != Path::kMean || p.free < 0) continue;
+      const std::size_t k = problem.place[g][static_cast<std::size_t>(p.free)];
+      double& by = moved[static_cast<std::size_t>(p.to_index)];
+      if (set[k] && std::fabs(out[k] - by) > 1e-12 * size) *same = false;
+      out[k] = by;
+      set[k] = true;
+      by = 0;
+    }
+    for (double left : moved)
+      if (std::fabs(left) > 1e-12 * size) *same = false;
+  }
+  return out;
+}
+
+}  // namespace
+
 FitProblem::FitProblem(const Model& m, std::int64_t n) : occasions(n) {
   const std::size_t count = std::max<std::size_t>(m.groups.size(), 1);
   groups.assign(count, Structure(m, n, true));
@@ -59,6 +130,21 @@ FitProblem::FitProblem(const Model& m, std::int64_t n) : occasions(n) {
       local.push_back(k);
     }
   }
+  for (const Path& p : s.paths)
+    if (p.to.role == Role::Observed) {
+      variable_of.resize(static_cast<std::size_t>(s.measured), -1);
+      variable_of[static_cast<std::size_t>(p.to_index)] = static_cast<int>(p.to.variable);
+    }
+  // Whether each variable's data may be kept about a centre: at values that differ from one
+  // another (and from group to group), as estimates do.
+  const std::vector<double> typical = typical_values(s);
+  std::vector<double> values;
+  for (std::size_t k = 0; k < group.size(); ++k)
+    values.push_back(typical[local[k]] + 0.01 * static_cast<double>(k));
+  for (int v = 0; v < 2; ++v) {
+    const double unit[2] = {v == 0 ? 1.0 : 0.0, v == 1 ? 1.0 : 0.0};
+    shifts(*this, values, unit, &shiftable[v]);
+  }
 }
 
 void FitProblem::add(const std::vector<double>& values) {
@@ -77,8 +163,19 @@ void FitProblem::add(const std::vector<double>& values) {
     }
     g = static_cast<std::size_t>(at - codes.begin());
   }
+  // The first value of each variable that may be shifted is its centre.
+  std::vector<double> centred(values.begin(), end);
+  for (std::size_t v = 0; v < measured; ++v) {
+    const int of = variable_of[v];
+    if (of < 0 || !shiftable[of] || std::isnan(values[v])) continue;
+    if (!has_centre[of] && std::isfinite(values[v])) {
+      centre[of] = values[v];
+      has_centre[of] = true;
+    }
+    centred[v] -= centre[of];
+  }
   const std::int64_t before = data[g].cases();
-  data[g].add({values.begin(), end});
+  data[g].add(centred);
   if (data[g].cases() == before) return;  // lacking a covariate's value
   for (std::size_t v = 0; v < measured; ++v) {
     if (std::isnan(values[v])) continue;
@@ -114,6 +211,23 @@ std::vector<double> group_values(const FitProblem& problem, std::size_t g,
   return out;
 }
 
+std::vector<double> raw_values(const FitProblem& problem, const std::vector<double>& centred) {
+  bool same = true;
+  const std::vector<double> by = shifts(problem, centred, problem.centre, &same);
+  std::vector<double> raw = centred;
+  for (std::size_t k = 0; k < raw.size(); ++k) raw[k] += by[k];
+  return raw;
+}
+
+// The shifts depend on the regressions alone, which the centre leaves as they are.
+std::vector<double> centred_values(const FitProblem& problem, const std::vector<double>& raw) {
+  bool same = true;
+  const std::vector<double> by = shifts(problem, raw, problem.centre, &same);
+  std::vector<double> centred = raw;
+  for (std::size_t k = 0; k < centred.size(); ++k) centred[k] -= by[k];
+  return centred;
+}
+
 std::vector<double> starting_values(const FitProblem& problem) {
   std::vector<std::vector<double>> each;
   for (std::size_t g = 0; g < problem.groups.size(); ++g)
@@ -122,7 +236,7 @@ std::vector<double> starting_values(const FitProblem& problem) {
   for (std::size_t k = 0; k < problem.group.size(); ++k)
     start.push_back(
         each[static_cast<std::size_t>(std::max(problem.group[k], 0))][problem.local[k]]);
-  return start;
+  return raw_values(problem, start);
 }
 
 std::vector<double> gradient(const FitProblem& problem, const std::vector<double>& values,
@@ -185,7 +299,10 @@ std::vector<double> scales(const FitProblem& problem, const std::vector<double>&
 
 }  // namespace
 
-FitResult fit(const FitProblem& problem, std::vector<double> start) {
+namespace {
+
+// The search, of the centred data from centred values.
+FitResult search(const FitProblem& problem, std::vector<double> start) {
   const auto n = static_cast<Eigen::Index>(start.size());
   // The search moves in each value's own units (scales()), from the starting values.
   const std::vector<double> unit = scales(problem, start);
@@ -262,19 +379,39 @@ FitResult fit(const FitProblem& problem, std::vector<double> start) {
   return r;
 }
 
+}  // namespace
+
+FitResult fit(const FitProblem& problem, std::vector<double> start) {
+  FitResult r = search(problem, centred_values(problem, start));
+  if (!r.values.empty()) r.values = raw_values(problem, r.values);
+  return r;
+}
+
 std::vector<double> given_starts(const FitProblem& problem, std::vector<double> start) {
+  // A value not given keeps its own start about the centre, whatever a given proportional
+  // change would make of it in the raw data's terms; a given one is the raw data's.
+  std::vector<double> centred = centred_values(problem, start);
+  std::vector<bool> given(start.size(), false);
   const Structure& s = problem.groups.front();
   for (std::size_t k = 0; k < start.size(); ++k) {
     const std::string& typed = s.table[s.rows[problem.local[k]]].start;
     double value = 0;
-    if (!typed.empty() && read_number(typed, &value)) start[k] = value;
+    if (!typed.empty() && read_number(typed, &value)) {
+      start[k] = value;
+      given[k] = true;
+    }
   }
-  return start;
+  const std::vector<double> typed = centred_values(problem, start);
+  for (std::size_t k = 0; k < start.size(); ++k)
+    if (given[k]) centred[k] = typed[k];
+  return raw_values(problem, centred);
 }
 
-FitResult best_fit(const FitProblem& problem, const std::vector<double>& start, int random,
+FitResult best_fit(const FitProblem& problem, const std::vector<double>& raw, int random,
                    int* reached) {
-  std::vector<FitResult> fits = {fit(problem, start)};
+  // Moved about the centred start, so that a slope's mean moves by its own size there.
+  const std::vector<double> start = centred_values(problem, raw);
+  std::vector<FitResult> fits = {search(problem, start)};
   // A generator whose numbers are the same on every platform (unlike the standard library's
   // distributions), so that a run can be repeated.
   std::uint64_t state = 20261214;
@@ -293,7 +430,7 @@ FitResult best_fit(const FitProblem& problem, const std::vector<double>& start, 
                      ? moved[k] * std::pow(2.0, u)
                      : moved[k] + u * (std::fabs(moved[k]) / 2 + 0.2);
     }
-    fits.push_back(fit(problem, moved));
+    fits.push_back(search(problem, moved));
   }
   std::size_t best = 0;
   for (std::size_t k = 1; k < fits.size(); ++k)
@@ -305,7 +442,9 @@ FitResult best_fit(const FitProblem& problem, const std::vector<double>& start, 
     *reached += f.converged && fits[best].converged &&
                 std::fabs(f.log_likelihood - fits[best].log_likelihood) <=
                     1e-6 * std::max(1.0, std::fabs(fits[best].log_likelihood));
-  return fits[best];
+  FitResult r = fits[best];
+  if (!r.values.empty()) r.values = raw_values(problem, r.values);
+  return r;
 }
 
 std::vector<double> gradient(const Structure& s, const Patterns& data,
@@ -343,8 +482,8 @@ std::vector<double> gradient(const Structure& s, const Patterns& data,
   return grad;
 }
 
-std::vector<double> estimate_covariance(const FitProblem& problem,
-                                        const std::vector<double>& estimates) {
+std::vector<double> centred_covariance(const FitProblem& problem, const std::vector<double>& raw) {
+  const std::vector<double> estimates = centred_values(problem, raw);
   const std::size_t n = estimates.size();
   const auto size = static_cast<Eigen::Index>(n);
   // The Hessian of minus the log-likelihood: central differences of its gradient, made
@@ -367,6 +506,34 @@ std::vector<double> estimate_covariance(const FitProblem& problem,
   if (llt.info() != Eigen::Success || !std::isfinite(log_likelihood(problem, estimates))) return {};
   const Eigen::MatrixXd covariance = llt.solve(Eigen::MatrixXd::Identity(size, size));
   return {covariance.data(), covariance.data() + covariance.size()};
+}
+
+std::vector<double> raw_covariance(const FitProblem& problem, const std::vector<double>& raw,
+                                   const std::vector<double>& centred) {
+  if (centred.empty()) return {};
+  const std::vector<double> estimates = centred_values(problem, raw);
+  const std::size_t n = estimates.size();
+  const auto size = static_cast<Eigen::Index>(n);
+  // The map is linear in each value (a slope's mean moves by the changes' values times the
+  // centre): its Jacobian by a difference of one.
+  Eigen::MatrixXd jacobian = Eigen::MatrixXd::Identity(size, size);
+  for (std::size_t j = 0; j < n; ++j) {
+    std::vector<double> up = estimates, down = estimates;
+    up[j] += 0.5;
+    down[j] -= 0.5;
+    const std::vector<double> a = raw_values(problem, up), b = raw_values(problem, down);
+    for (std::size_t i = 0; i < n; ++i)
+      if (i != j)
+        jacobian(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = a[i] - b[i];
+  }
+  const Eigen::Map<const Eigen::MatrixXd> v(centred.data(), size, size);
+  const Eigen::MatrixXd covariance = jacobian * v * jacobian.transpose();
+  return {covariance.data(), covariance.data() + covariance.size()};
+}
+
+std::vector<double> estimate_covariance(const FitProblem& problem,
+                                        const std::vector<double>& estimates) {
+  return raw_covariance(problem, estimates, centred_covariance(problem, estimates));
 }
 
 std::vector<double> standard_errors(const FitProblem& problem,

@@ -46,6 +46,20 @@ struct FitProblem {
   std::vector<std::vector<std::int64_t>> observed;
   /// The largest size of a value added.
   double largest = 0;
+  /// Of y and x, the value their data are kept about (0 where they are not): the fit searches the
+  /// data less it, where the changes' dependence on the levels would otherwise tie the slopes'
+  /// means to the proportional changes through a mean of, say, 1e8, a valley the search can't
+  /// follow. The centred data's model is the raw data's with the initial levels' means (and
+  /// the indicators' intercepts) less the centre and the slopes' means plus the levels' effects
+  /// on the changes at it (raw_values()).
+  double centre[2] = {0, 0};
+  /// Whether the model is the same for y's (x's) data shifted, its means taking the shift: not
+  /// where a level drives a change that has no free mean to absorb it (a proportional change
+  /// without a slope).
+  bool shiftable[2] = {false, false};
+  bool has_centre[2] = {false, false};
+  /// Of each measured variable, which of y (0) and x (1) it measures; -1 for a covariate.
+  std::vector<int> variable_of;
 };
 
 struct FitResult {
@@ -60,6 +74,12 @@ struct FitResult {
 /// occasion, the residual variances half the first occasion's variance.
 std::vector<double> starting_values(const Structure& structure, const Patterns& data);
 std::vector<double> starting_values(const FitProblem& problem);
+
+/// The free values of the model fitted to the raw data that are `centred`'s for the data about
+/// their centres (FitProblem::centre), and back. Every value the fit takes or gives is the raw
+/// data's but the gradient's, which is the centred data's.
+std::vector<double> raw_values(const FitProblem& problem, const std::vector<double>& centred);
+std::vector<double> centred_values(const FitProblem& problem, const std::vector<double>& raw);
 
 /// The values of the free parameters that maximise the log-likelihood, from `start`.
 FitResult fit(const FitProblem& problem, std::vector<double> start);
@@ -82,7 +102,7 @@ std::vector<double> group_values(const FitProblem& problem, std::size_t group,
 /// (its gradient), and the log-likelihood itself in `log_likelihood`.
 std::vector<double> gradient(const Structure& structure, const Patterns& data,
                              const std::vector<double>& values, double* log_likelihood);
-/// The same for the whole model, every group's summed.
+/// The same for the whole model, every group's summed, of the centred data (centred_values()).
 std::vector<double> gradient(const FitProblem& problem, const std::vector<double>& values,
                              double* log_likelihood);
 
@@ -94,6 +114,16 @@ std::vector<double> standard_errors(const FitProblem& problem,
 /// The estimates' covariance matrix behind them, row by row; empty where they are none.
 std::vector<double> estimate_covariance(const FitProblem& problem,
                                         const std::vector<double>& estimates);
+/// The same of the estimates for the data about their centres (centred_values()), which a
+/// quantity that the centre moves by a constant (an equilibrium) takes its standard error from:
+/// the raw estimates' covariances of a slope's mean are its centred ones and those of the
+/// proportional change times the centre squared, 1e16 at a centre of 1e8, which leave nothing
+/// of the centred ones at the numbers' precision.
+std::vector<double> centred_covariance(const FitProblem& problem,
+                                       const std::vector<double>& estimates);
+/// The raw estimates' covariances from the centred ones, by the map's Jacobian, J V J'.
+std::vector<double> raw_covariance(const FitProblem& problem, const std::vector<double>& estimates,
+                                   const std::vector<double>& centred);
 /// The standard errors a covariance matrix gives.
 std::vector<double> standard_errors(const std::vector<double>& covariance);
 

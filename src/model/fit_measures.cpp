@@ -98,6 +98,8 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
   const double df = groups * (k + k * (k + 1) / 2 - kx - kx * (kx + 1) / 2) - p;
   const double df0 = groups * (ky * (ky - 1) / 2 + ky * kx);
   double ll1 = 0, ll0 = 0, srmr = 0;
+  // The data are kept about their centres: so are the implied moments they are measured against.
+  const std::vector<double> centred = centred_values(problem, fitted.values);
   int stopped = 0;  // the EM's limit, where it stopped there in some group
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const Patterns& data = problem.data[g];
@@ -112,7 +114,7 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
     // covariances from the implied, each over the unrestricted standard deviations, their root
     // mean square; the groups' weighed by their cases.
     const std::vector<double> implied =
-        implied_matrices(problem.groups[g], group_values(problem, g, fitted.values));
+        implied_matrices(problem.groups[g], group_values(problem, g, centred));
     const auto m = static_cast<std::size_t>(first.measured);
     double squares = 0;
     for (std::size_t i = 0; i < m; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit_measures.h"
+#include "fit_outcome.h"
 #include "fit_report.h"
 #include "test_support.h"
 
@@ -203,26 +204,46 @@ std::vector<std::vector<double>> simulated(int cases, double beta) {
 // first, the estimates rescale (means by the factor, variances and covariances by its square,
 // changes and loadings not at all), the log-likelihood moves by the number of values times the
 // factor's logarithm and chi-square and the measures built on it stay; standard errors rescale
-// as their estimates do. A file shifted by 1e8 fits the constant change model as the unshifted
-// file does, but for the initial level's mean, which shifts.
+// as their estimates do. A file shifted (y by one amount, x by another) fits as the unshifted
+// file does, but for the initial levels' means, which shift, and the slopes' means, which take
+// the levels' effects on the changes at the shift (-beta c_y - gamma c_x), their standard errors
+// by the same map; the dual change models too, whose proportional change and slope mean a shift
+// of 1e8 makes a valley the search can't follow unless the data are kept about a centre.
 TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
   const struct {
     const char* change;
-    double scale, shift;
-  } cases[] = {{"dual", 1e-3, 0}, {"dual", 1e3, 0},     {"dual", 1e6, 0},     {"dual", 1e-6, 0},
-               {"dual", 1e9, 0},  {"constant", 1, 1e8}, {"constant", 1e-3, 0}};
+    ModelKind kind;
+    double scale, shift_y, shift_x;
+    const char* times = "";
+  } cases[] = {{"dual", ModelKind::Univariate, 1e-3, 0, 0},
+               {"dual", ModelKind::Univariate, 1e3, 0, 0},
+               {"dual", ModelKind::Univariate, 1e6, 0, 0},
+               {"dual", ModelKind::Univariate, 1e-6, 0, 0},
+               {"dual", ModelKind::Univariate, 1e9, 0, 0},
+               {"constant", ModelKind::Univariate, 1, 1e8, 0},
+               {"constant", ModelKind::Univariate, 1e-3, 0, 0},
+               {"dual", ModelKind::Univariate, 1, 1e8, 0},
+               {"dual", ModelKind::Bivariate, 1, 1e8, -3e7},
+               {"dual", ModelKind::Univariate, 1, -1e8, 0, "0 1 2 4 5"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.change) + " " + std::to_string(c.scale) + " " +
-                 std::to_string(c.shift));
-    const Model m = with_options({{"change", c.change}});
-    const auto rows = simulated(400, std::string(c.change) == "dual" ? -0.1 : 0);
+                 std::to_string(c.shift_y) + " " + std::to_string(c.shift_x));
+    const Model m = *c.times ? with_options({{"change", c.change}, {"times", c.times}}, c.kind)
+                             : with_options({{"change", c.change}}, c.kind);
+    const bool two = c.kind == ModelKind::Bivariate;
+    auto rows = simulated(400, std::string(c.change) == "dual" ? -0.1 : 0);
+    if (two) {  // x: another case's y, and some of this case's
+      const auto others = simulated(401, -0.2);
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t t = 0; t < 5; ++t) rows[r].push_back(others[r + 1][t] + 0.3 * rows[r][t]);
+    }
     FitProblem one(m, 5), other(m, 5);
     double values = 0;
     for (const std::vector<double>& row : rows) {
       std::vector<double> moved;
-      for (double x : row) {
-        moved.push_back(x * c.scale + c.shift);
-        values += std::isnan(x) ? 0 : 1;
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        moved.push_back(row[k] * c.scale + (k < 5 ? c.shift_y : c.shift_x));
+        values += std::isnan(row[k]) ? 0 : 1;
       }
       one.add(row);
       other.add(moved);
@@ -232,11 +253,13 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
     ASSERT_TRUE(b.converged);
     EXPECT_NEAR(b.log_likelihood - a.log_likelihood, -values * std::log(c.scale),
                 1e-9 * std::fabs(a.log_likelihood));
-    const std::vector<double> se_a = standard_errors(one, a.values),
+    const std::vector<double> cov_a = estimate_covariance(one, a.values),
                               se_b = standard_errors(other, b.values);
+    const std::vector<double> se_a = standard_errors(cov_a);
     ASSERT_EQ(se_a.size(), a.values.size());
     ASSERT_EQ(se_b.size(), a.values.size());
     const Structure& s = one.groups.front();
+    const double shift[2] = {c.shift_y, c.shift_x};
     for (std::size_t k = 0; k < a.values.size(); ++k) {
       const Parameter& p = s.table[s.rows[k]];
       const double factor =
@@ -244,12 +267,45 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
           : p.kind == ParameterKind::Variance || p.kind == ParameterKind::Covariance
               ? c.scale * c.scale
               : 1;
-      const double shift =
-          p.kind == ParameterKind::Mean && p.to.role == Role::Initial ? c.shift : 0;
-      EXPECT_NEAR((b.values[k] - shift) / factor, a.values[k],
+      const auto v = static_cast<std::size_t>(p.to.variable);
+      double moved = p.kind == ParameterKind::Mean && p.to.role == Role::Initial ? shift[v] : 0;
+      // A slope's mean: less each level's effect on the changes times the level's shift (the
+      // shifted fit's, which a shift of 1e8 makes the mean depend on to 1e8 times the search's
+      // precision); its variance by the same linear map of the unshifted estimates' covariances.
+      std::vector<double> map(a.values.size(), 0);
+      map[k] = 1;
+      if (p.kind == ParameterKind::Mean && p.to.role == Role::Slope)
+        for (std::size_t j = 0; j < a.values.size(); ++j) {
+          const Parameter& q = s.table[s.rows[j]];
+          if (q.kind == ParameterKind::Regression && q.to.role == Role::Difference &&
+              q.to.variable == p.to.variable && q.from.role == Role::Level) {
+            moved -= b.values[j] * shift[static_cast<std::size_t>(q.from.variable)];
+            map[j] = -shift[static_cast<std::size_t>(q.from.variable)];
+          }
+        }
+      double variance = 0;
+      for (std::size_t i = 0; i < map.size(); ++i)
+        for (std::size_t j = 0; j < map.size(); ++j)
+          variance += map[i] * cov_a[i * map.size() + j] * map[j];
+      EXPECT_NEAR((b.values[k] - moved) / factor, a.values[k],
                   1e-5 * std::max(1.0, std::fabs(a.values[k])))
           << k;
-      EXPECT_NEAR(se_b[k] / factor / se_a[k], 1, 1e-4) << k;
+      EXPECT_NEAR(se_b[k] / factor / std::sqrt(variance), 1, 1e-4) << k;
+    }
+    // The equilibria shift with the data, their standard errors and the eigenvalues stay: of
+    // the estimates about the data's centres, where at 1e8 the raw ones' covariances leave
+    // nothing of them.
+    const FitOutcome oa = fit_outcome(m, &one, false, 0), ob = fit_outcome(m, &other, false, 0);
+    ASSERT_EQ(oa.rows.size(), ob.rows.size());
+    for (std::size_t k = a.values.size(); k < oa.rows.size(); ++k) {
+      const FitOutcome::Row &ra = oa.rows[k], &rb = ob.rows[k];
+      const double moved = ra.name == "equilibrium_y"   ? c.shift_y
+                           : ra.name == "equilibrium_x" ? c.shift_x
+                                                        : 0;
+      EXPECT_NEAR((rb.estimate - moved) / c.scale, ra.estimate,
+                  1e-5 * std::max(1.0, std::fabs(ra.estimate)))
+          << ra.name;
+      EXPECT_NEAR(rb.se / c.scale / ra.se, 1, 1e-4) << ra.name;
     }
     std::map<std::string, double> ma, mb;
     for (const auto& [name, value] : fit_measures(one, a)) ma[name] = value;
@@ -258,6 +314,51 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
     for (const char* name : {"chisq", "pvalue", "rmsea", "cfi", "tli", "srmr"})
       EXPECT_NEAR(mb[name], ma[name], 1e-6 * std::fabs(ma[name]) + 1e-9) << name;
   }
+}
+
+// A variable's data are kept about a centre only where the model is the same for them shifted,
+// every mean the shift moves free to take it: not a proportional change's without a slope, nor
+// a level's that drives such a change (its coupling), nor where a slope's mean is held equal
+// across groups whose proportional changes are not, which would move it by a different amount
+// in each. Indicators' intercepts, phantom levels and covariates take the shift. (The
+// univariate model's x, which has no data, is shifted by nothing.)
+TEST(Fit, OnlyTheDataAShiftLeavesTheModelOfAreCentred) {
+  const struct {
+    Model model;
+    bool y, x;
+  } cases[] = {
+      {Model(), true, true},
+      {Model(ModelKind::Bivariate), true, true},
+      {with_options({{"change", "constant"}}), true, true},
+      {with_options({{"change", "proportional"}}), false, true},
+      {with_options({{"indicators", "2"}}, ModelKind::Bivariate), true, true},
+      {with_options({{"times", "0 1 3 4"}}), true, true},
+      {with_options({{"columns", "y1 y2 y3 age"}, {"covariates", "age"}}), true, true},
+      {with_options({{"y-change", "proportional"}, {"coupling", "none"}}, ModelKind::Bivariate),
+       false, true},
+      {with_options({{"y-change", "proportional"}, {"coupling", "x-to-y"}}, ModelKind::Bivariate),
+       false, false},
+      {with_options({{"x-change", "proportional"}, {"coupling", "x-to-y"}}, ModelKind::Bivariate),
+       true, false},
+      {with_options({{"groups", "sex"}, {"group-codes", "1=girls 2=boys"}, {"equal", "beta-y"}}),
+       true, true},
+      {with_options({{"groups", "sex"}, {"group-codes", "1=girls 2=boys"}, {"equal", "mean-sy"}}),
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(describe(c.model));
+    const FitProblem problem(c.model, 3);
+    EXPECT_EQ(problem.shiftable[0], c.y);
+    EXPECT_EQ(problem.shiftable[1], c.x);
+  }
+  // The centre is the first value of its variable, whatever the occasion or group.
+  FitProblem problem(with_options({{"columns", "y1 y2 y3 age"}, {"covariates", "age"}}), 3);
+  problem.add({NAN, NAN, 7, 1});
+  problem.add({3, 4, 5, 2});
+  problem.add({5, 4, 5, 0});
+  EXPECT_EQ(problem.centre[0], 7);
+  EXPECT_EQ(problem.data.front().moments(0).first, 4 - 7);
+  EXPECT_EQ(problem.data.front().moments(3).first, 1);
 }
 
 // The unrestricted model's EM stops at its limit where the data leave a variable's moments

@@ -1,7 +1,9 @@
 # ldsgen's own fit (--fit) in any units: the same data in units a thousandth and a million times
 # the first, and shifted by 1e8, fit as the unshifted, unscaled file, which fits as lavaan fits
 # it (the univariate dual model, and the constant change model for the shift, which leaves it
-# unchanged but for the initial level's mean). Against lavaan: the log-likelihood within 1e-4
+# unchanged but for the initial level's mean; the dual model shifted, which moves the slope's
+# mean too, by minus the proportional change times the shift, and its standard error as that
+# linear map of the unshifted fit's covariances, lavaan's, gives). Against lavaan: the log-likelihood within 1e-4
 # plus 1e-9 relative, every estimate within 1e-4 (a variance's relative to the units squared),
 # its standard error within 1e-3 (relative), chi-square within 1e-4 plus 1e-6 relative and the
 # other fit measures within 1e-4. Rescaled against unscaled: the estimates rescale within 1e-6,
@@ -95,11 +97,22 @@ against_unscaled <- function(what, ours, base, scale, shift = 0) {
   a <- base$estimates
   b <- ours$estimates
   s <- size(a$op, a$rhs, a$lhs, scale)
-  moved <- ifelse(a$op == "~1" & a$lhs == "y0", shift, 0)
+  # The slope's mean takes the level's effect on the change at the shift: the shifted fit's,
+  # which the shift makes the mean depend on to 1e8 times the search's precision.
+  beta <- b$estimate[b$label == "beta_y"][1]
+  moved <- ifelse(a$op == "~1" & a$lhs == "y0", shift,
+                  ifelse(a$op == "~1" & a$lhs == "sy" & !is.na(beta), -beta * shift, 0))
   # The tables give 10 significant digits: a mean near 1e8 is known there to 0.1.
   off <- abs((b$estimate - moved) / s - a$estimate) /
     pmax(1, abs(a$estimate), 1e-3 * abs(b$estimate / s))
-  se <- abs(b$se / s / a$se - 1)
+  expected <- a$se
+  if (shift != 0 && !is.na(beta)) {
+    v <- vcov(base$lavaan)
+    at <- a$op == "~1" & a$lhs == "sy"
+    expected[at] <- sqrt(v["sy~1", "sy~1"] - 2 * shift * v["sy~1", "beta_y"] +
+                           shift^2 * v["beta_y", "beta_y"])
+  }
+  se <- abs(b$se / s / expected - 1)
   if (any(!is.finite(c(off, se))) || max(off) > 1e-6 || max(se) > 1e-4)
     fail(what, ": estimates", max(off), "and standard errors", max(se), "from the unscaled fit's")
   cat(sprintf("%s: against the unscaled fit, estimates %.1e and standard errors %.1e apart\n",
@@ -123,4 +136,9 @@ against_lavaan("constant change", plain, 1)
 shifted <- fit_both(constant + 1e8, 0, "--change=constant")
 said("shifted by 1e8", shifted)
 against_unscaled("shifted by 1e8", shifted, plain, 1, 1e8)
+# The dual change model's proportional change and slope mean, tied through a mean of 1e8, are
+# found as in the unshifted file: the fit keeps the data about a centre.
+dual <- fit_both(data + 1e8, 0, character())
+said("dual change shifted by 1e8", dual)
+against_unscaled("dual change shifted by 1e8", dual, base, 1, 1e8)
 if (failures > 0) quit(status = 1)
