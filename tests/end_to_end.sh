@@ -371,7 +371,7 @@ status=$?
 expect 1 "word.dat: line 2 of the data file holds 'NA', which is no number"
 # Files that hold no data are no fit: a folder can't be read, an empty file holds no values.
 with "--fit of a folder" '' --fit -m uni -d . -n 3
-expect 1 "cannot read '.': "
+expect 1 "cannot read '.'"  # with the system's reason where it opens a folder to read
 with "--fit of an empty file" '' --fit -m uni -d /dev/null -n 3
 expect 1 "/dev/null: the data file holds no values"
 # A file the fit would read wrongly is refused with the check's words: 13 values a line for a
