@@ -263,4 +263,11 @@ Model with_options(std::initializer_list<std::pair<const char*, const char*>> op
   return model;
 }
 
+FitProblem problem_of(const Model& model, std::int64_t occasions,
+                      const std::vector<std::vector<double>>& rows) {
+  FitDataReader reader(model, occasions);
+  for (const std::vector<double>& row : rows) reader.add(row);
+  return FitProblem(model, occasions, reader.finish());
+}
+
 }  // namespace ldsgen::testing

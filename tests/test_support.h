@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dialogue.h"
+#include "fit_problem.h"
 #include "model.h"
 
 namespace ldsgen::testing {
@@ -116,6 +117,10 @@ struct Box {
   std::string what;  // the element, as written
 };
 std::vector<Box> boxes(const std::string& svg);
+
+/// The problem of a model over these cases, read as a file's are (NaN where missing).
+FitProblem problem_of(const Model& model, std::int64_t occasions,
+                      const std::vector<std::vector<double>>& rows);
 
 /// Whether a text holds that whole line.
 bool has_line(const std::string& text, const std::string& line);

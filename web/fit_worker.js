@@ -1,40 +1,41 @@
 // The estimator's worker: the core's fit, compiled to WebAssembly, which the page loads only
-// when the user first fits. It reads the data file a mebibyte at a time, says how far it has
-// got, fits and answers with the outcome; the page ends the worker to stop a fit.
+// when the user first fits. The core reads the data file from it a mebibyte at a time; it says
+// how far the reading has got, and answers with the outcome; the page ends the worker to stop a
+// fit.
 'use strict';
 
-const core = wasmBinary().then((binary) => createLdsgenFit({ wasmBinary: binary })).then((m) => ({
-  begin: m.cwrap('ldsgen_fit_begin', 'string', ['number', 'string', 'string']),
-  // Each block goes in as the file's bytes with their count, as the console reads them: a NUL
-  // or a byte that is no UTF-8 is read as it stands, not taken for the end of the block.
-  text: (bytes, last) => {
-    const at = m._malloc(Math.max(1, bytes.length));
+let file = null;  // the data file of the fit under way
+
+const core = wasmBinary().then((binary) => createLdsgenFit({ wasmBinary: binary })).then((m) => {
+  // The core reads the file itself, from where it asks, as often as it needs (its beginning to
+  // check it, then the whole): each block as the file's bytes with their count, as the console
+  // reads them, a NUL or a byte that is no UTF-8 read as it stands.
+  let reached = 0;
+  m.readBlock = (offset, size, into) => {
+    let bytes;
     try {
-      m.HEAPU8.set(bytes, at);
-      return m._ldsgen_fit_text(at, bytes.length, last ? 1 : 0) !== 0;
-    } finally {
-      m._free(at);
+      bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, offset + size)));
+    } catch (e) {
+      return -1;
     }
-  },
-  end: m.cwrap('ldsgen_fit_end', 'string', []),
-}));
+    m.HEAPU8.set(bytes, into);
+    // How far it has got, once each part of the file is first read.
+    if (offset + bytes.length > reached) {
+      reached = offset + bytes.length;
+      postMessage({ type: 'progress', bytes: reached });
+      if (reached >= file.size) postMessage({ type: 'fitting' });
+    }
+    return bytes.length;
+  };
+  return { fit: m.cwrap('ldsgen_fit', 'string', ['number', 'string', 'string']) };
+});
 
 onmessage = async (event) => {
-  const { answers, file } = event.data;
+  const { answers } = event.data;
+  file = event.data.file;
   try {
     const c = await core;
-    const begun = JSON.parse(c.begin(answers.model, answers.occasions, answers.options));
-    if (begun.problem) return postMessage({ type: 'done', fit: begun });
-    const block = 1 << 20;
-    let at = 0;
-    do {
-      const bytes = new Uint8Array(await file.slice(at, at + block).arrayBuffer());
-      at += block;
-      postMessage({ type: 'progress', bytes: Math.min(file.size, at) });
-      if (!c.text(bytes, at >= file.size)) break;  // refused: the rest need not be read
-    } while (at < file.size);
-    postMessage({ type: 'fitting' });
-    postMessage({ type: 'done', fit: JSON.parse(c.end()) });
+    postMessage({ type: 'done', fit: JSON.parse(c.fit(answers.model, answers.occasions, answers.options)) });
   } catch (e) {
     // The module holds at most 2 GiB. Where the data's patterns need more, the core's allocation
     // throws a C++ exception, which reaches here as a bare number, or the module aborts.

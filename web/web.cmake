@@ -23,7 +23,7 @@ target_link_libraries(ldsgen_fit_web PRIVATE ldsgen_core ldsgen_warnings)
 target_link_options(ldsgen_fit_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=createLdsgenFit
   -sENVIRONMENT=worker -sFILESYSTEM=0 -sMALLOC=emmalloc
-  -sEXPORTED_FUNCTIONS=_ldsgen_fit_begin,_ldsgen_fit_text,_ldsgen_fit_end,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_ldsgen_fit
   -sEXPORTED_RUNTIME_METHODS=cwrap,HEAPU8)
 
 # Run by node when the page is built, for the preview of the page's first answers.

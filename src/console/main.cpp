@@ -14,10 +14,10 @@
 #include "command_line.h"
 #include "console.h"
 #include "data_file.h"
-#include "data_values.h"
 #include "dialogue.h"
 #include "dynamics_figure.h"
-#include "fit_outcome.h"
+#include "fit_run.h"
+#include "fit_tables.h"
 #include "lavaan_writer.h"
 #include "model_checks.h"
 #include "mplus_output.h"
@@ -98,28 +98,25 @@ int store_svg(const std::string& name, const std::string& svg) {
 class Blocks {
  public:
   explicit Blocks(const std::string& path) : path_(path), in_(path, std::ios::binary) {}
-  // False, having said so, when the file can't be opened.
-  bool opened() {
-    if (!in_) say("ldsgen: cannot read '" + printable(path_) + "'");
-    return static_cast<bool>(in_);
-  }
-  // The next block; false at the end of the file or when a read fails (failed() says which).
+  // The next block; false at the end of the file or when it can't be opened or read.
   bool next(std::string_view* block) {
+    if (!in_) return false;
     in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
     // A read that fails (a folder, a disk that fails) is no end of the file.
     if (in_.bad()) failed_ = errno;
     *block = std::string_view(block_.data(), static_cast<std::size_t>(in_.gcount()));
     return !failed_ && !block->empty();
   }
-  // Whether a read failed, having said so.
-  bool failed() const {
-    if (failed_) say("ldsgen: cannot read '" + printable(path_) + "': " + std::strerror(failed_));
-    return failed_ != 0;
+  // Why the file could not be opened or read, as a message says it; empty where it could.
+  std::string problem() const {
+    if (failed_) return "cannot read '" + printable(path_) + "': " + std::strerror(failed_);
+    return opened_ ? "" : "cannot read '" + printable(path_) + "'";
   }
 
  private:
   std::string path_;
   std::ifstream in_;
+  bool opened_ = static_cast<bool>(in_);
   std::string block_ = std::string(1 << 16, '\0');
   int failed_ = 0;
 };
@@ -129,11 +126,29 @@ class Blocks {
 template <typename Reader>
 bool read_in_blocks(const std::string& path, Reader* reader) {
   Blocks file(path);
-  if (!file.opened()) return false;
   std::string_view block;
   while (file.next(&block)) reader->text(block);
-  return !file.failed();
+  if (file.problem().empty()) return true;
+  say("ldsgen: " + file.problem());
+  return false;
 }
+
+// The data file of a fit, read from its start each time the fit asks.
+class FileSource : public ldsgen::DataSource {
+ public:
+  explicit FileSource(const std::string& path) : path_(path) {}
+  bool read(const std::function<bool(std::string_view)>& take, std::string* error) override {
+    Blocks file(path_);
+    std::string_view block;
+    while (file.next(&block))
+      if (!take(block)) return true;
+    *error = file.problem();
+    return error->empty();
+  }
+
+ private:
+  std::string path_;
+};
 
 // Draws the diagram of an existing script.
 int draw(const std::string& script, const std::optional<std::string>& svg_name, bool legend) {
@@ -222,90 +237,45 @@ int fit(const ldsgen::CommandLine& line) {
     identities.push_back(identity);
   }
 
-  // The model and the count judged as for a script; with a header and no --columns, the
-  // header names the columns that covariates, groups and an ID are found in.
-  ldsgen::Request request{std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
-  ldsgen::Verdict v = ldsgen::judge(request, ldsgen::Given::kArguments);
-  const ldsgen::Model& given = line.variant;
-  const bool header_columns = given.columns.empty() && (!given.covariates.empty() ||
-                                                        !given.groups.empty() || !given.id.empty());
-  if (!header_columns && !v.first().empty()) return usage_error(v.first());
-
-  // The beginning of the file, checked before the fit as a script's data are: a file whose
-  // values would pour into cases wrongly is refused.
-  Blocks file(*line.data);
-  if (!file.opened()) return 1;
-  ldsgen::DataBeginning beginning;
-  beginning.status = ldsgen::DataBeginning::kRead;
-  std::string_view block;
-  while (beginning.text.size() < ldsgen::kDataBytes && file.next(&block))
-    beginning.text.append(block);
-  if (file.failed()) return 1;
-  beginning.whole = beginning.text.size() < ldsgen::kDataBytes;
-  const std::string shown = printable(*line.data);
-  if (beginning.text.find_first_not_of(" \t\r\n,") == std::string::npos) {
-    say("ldsgen: " + shown + ": the data file holds no values");
-    return 1;
-  }
-  if (header_columns) {
-    const ldsgen::DataSample sample =
-        ldsgen::check_data(beginning, v.chosen, v.occasions.value, ldsgen::DataUse::kFit);
-    if (sample.header) {
-      for (const ldsgen::ProposedColumn& c :
-           ldsgen::propose_columns(sample, v.chosen, v.occasions.value))
-        request.variant.columns.push_back(c.name);
-      v = ldsgen::judge(request, ldsgen::Given::kArguments);
-    }
-  }
-  const ldsgen::Model& m = v.chosen;
-  const ldsgen::Occasions& n = v.occasions;
-  std::string problem = v.first();
-  if (!problem.empty()) return usage_error(problem);
-
-  const ldsgen::DataSample sample =
-      ldsgen::check_data(beginning, m, n.value, ldsgen::DataUse::kFit);
-  for (const std::string& why : sample.misread) say("ldsgen: " + shown + ": " + printable(why));
-  for (const std::string& warning : sample.warnings)
-    say("ldsgen: warning: " + shown + ": " + printable(warning));
-  for (const std::string& advice : ldsgen::column_options(sample, m, n.value))
-    say("ldsgen: " + shown + ": " + printable(advice));
-  if (!sample.misread.empty()) {
-    say("ldsgen: " + shown + ": not fitted: the file would be read wrongly");
-    return 1;
-  }
-
+  // The fit of the model of the options to the file, said as the console says it.
+  ldsgen::FitRequest request{{std::nullopt, line.model, std::nullopt, line.occasions, line.variant},
+                             ldsgen::Given::kArguments,
+                             {line.svg.has_value(), line.random_starts, {}}};
+  FileSource source(*line.data);
   // Memory for the data's patterns and the model's matrices can run out: said, not a crash.
-  std::optional<ldsgen::FitOutcome> fitted;
+  std::optional<ldsgen::FitRun> fitted;
   try {
-    ldsgen::FitProblem fitting(m, n.value);
-    // The file a block at a time: memory grows with the missing-data patterns, not the cases.
-    ldsgen::CaseReader cases(m, n.value, fitting.columns,
-                             [&](const std::vector<double>& row) { fitting.add(row); });
-    block = beginning.text;
-    for (bool more = cases.text(block); more && file.next(&block);) more = cases.text(block);
-    if (file.failed()) return 1;
-    problem = cases.end();
-    if (!problem.empty()) {
-      say("ldsgen: " + printable(*line.data) + ": " + printable(problem));
-      return 1;
-    }
-    fitted = ldsgen::fit_outcome(m, &fitting, line.svg.has_value(), line.random_starts);
+    fitted = ldsgen::run_fit(request, source);
   } catch (const std::bad_alloc&) {
     say("ldsgen: not enough memory to fit the model to '" + printable(*line.data) + "'");
     return 1;
   }
-  const ldsgen::FitOutcome& o = *fitted;
-  if (o.refused.empty()) std::cout << ldsgen::fit_report(o) << std::flush;
+  const ldsgen::FitRun& run = *fitted;
+  const ldsgen::FitOutcome& o = run.outcome;
+  const std::string shown = printable(*line.data);
+  if (run.status == ldsgen::FitRun::kAnswers) return usage_error(run.problem);
+  if (run.status == ldsgen::FitRun::kUnread) {
+    say("ldsgen: " + run.problem);
+    return 1;
+  }
+  for (const std::string& why : run.misread) say("ldsgen: " + shown + ": " + printable(why));
+  for (const std::string& warning : run.check_warnings)
+    say("ldsgen: warning: " + shown + ": " + printable(warning));
+  for (const std::string& advice : run.advice) say("ldsgen: " + shown + ": " + printable(advice));
+  if (run.status == ldsgen::FitRun::kFitted) std::cout << ldsgen::fit_report(o) << std::flush;
   for (const std::string& warning : o.warnings) say("ldsgen: warning: " + printable(warning));
-  if (!o.refused.empty()) say("ldsgen: " + printable(*line.data) + ": " + printable(o.refused));
+  if (run.status == ldsgen::FitRun::kRefused) {
+    say("ldsgen: " + shown + ": " + printable(run.problem));
+    return 1;
+  }
   if (!o.converged) return 1;
   // The dynamics the fit says, from its values in full: the figure of the expected change.
   if (line.svg && store_svg(*line.svg, o.svg) != 0) return 1;
   auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
     return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
   };
-  if (line.estimates && table(kEstimates, *line.estimates, o.estimates_csv) != 0) return 1;
-  if (line.measures && table(kMeasures, *line.measures, o.measures_csv) != 0) return 1;
+  if (line.estimates && table(kEstimates, *line.estimates, ldsgen::estimates_csv(o)) != 0) return 1;
+  if (line.measures && table(kMeasures, *line.measures, ldsgen::measures_csv(o)) != 0) return 1;
   return std::cout ? 0 : 1;
 }
 

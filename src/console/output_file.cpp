@@ -11,7 +11,7 @@
 #include "answers.h"
 #include "data_file.h"
 #include "file_system.h"
-#include "fit_report.h"
+#include "fit_tables.h"
 #include "lavaan_writer.h"
 #include "mplus_sections.h"
 #include "path_diagram.h"

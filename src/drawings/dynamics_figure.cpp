@@ -467,4 +467,12 @@ GroupsDrawn draw_groups(const Model& m, const std::vector<GroupResults>& groups,
   return {trajectory_csv(m, table), figure ? dynamics_svg(m, lines) : ""};
 }
 
+std::string fitted_dynamics_svg(const Model& m, const std::vector<Estimates>& each,
+                                std::int64_t levels) {
+  if (m.groups.empty()) return dynamics_svg(m, each.front(), trajectory(m, each.front(), levels));
+  std::vector<GroupResults> groups;
+  for (std::size_t g = 0; g < each.size(); ++g) groups.push_back({m.groups[g].name, each[g], {}});
+  return draw_groups(m, groups, levels, true).svg;
+}
+
 }  // namespace ldsgen

@@ -34,6 +34,11 @@ struct GroupsDrawn {
 GroupsDrawn draw_groups(const Model& model, const std::vector<GroupResults>& groups,
                         std::int64_t occasions, bool figure);
 
+/// The figure of the change a fit's estimates say, each group's values (one where the model has
+/// no groups) over that many levels, every group's on one plot where there are groups.
+std::string fitted_dynamics_svg(const Model& model, const std::vector<Estimates>& each,
+                                std::int64_t levels);
+
 }  // namespace ldsgen
 
 #endif  // LDSGEN_DYNAMICS_FIGURE_H_

@@ -45,6 +45,9 @@ class CaseReader {
   /// Why the file can't be read so (a value that is no number, a last case cut short, a column
   /// the model measures that the file lacks); empty when it can.
   std::string end();
+  /// Where each of the names stands among the file's columns (from 0), once the first line is
+  /// read: by --columns, else by a header's names, else in the model's order.
+  const std::vector<std::size_t>& places() const { return place_; }
 
  private:
   void value(std::string_view word);

@@ -36,12 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     // Three occasions a case, a block ending anywhere.
     const ldsgen::Model model;
-    ldsgen::FitProblem problem(model, 3);
-    ldsgen::CaseReader cases(model, 3, problem.columns,
-                             [&](const std::vector<double>& row) { problem.add(row); });
+    ldsgen::FitDataReader data(model, 3);
+    ldsgen::CaseReader cases(model, 3, data.columns(),
+                             [&](const std::vector<double>& row) { data.add(row); });
     cases.text(std::string_view(text).substr(0, size / 2));
     cases.text(std::string_view(text).substr(size / 2));
-    if (cases.end().empty() && holds_a_non_number(ldsgen::fit_outcome(model, &problem, true).svg))
+    ldsgen::FitOptions figure;
+    figure.figure = true;
+    if (cases.end().empty() &&
+        holds_a_non_number(
+            ldsgen::fit_outcome(model, ldsgen::FitProblem(model, 3, data.finish()), figure).svg))
       std::abort();
   }
   for (const ldsgen::ModelKind kind :

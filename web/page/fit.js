@@ -61,18 +61,15 @@ function showFit(f) {
     cell.textContent = v;
     return cell;
   });
-  const rows = (list, width) => {
-    const out = [];
-    for (let k = 0; k < list.length; k += width) {
-      const tr = document.createElement('tr');
-      tr.append(...cells(list.slice(k, k + width), true));
-      out.push(tr);
-    }
-    return out;
-  };
+  const rows = (list) => list.map((values) => {
+    const tr = document.createElement('tr');
+    tr.append(...cells(values, true));
+    return tr;
+  });
   $('fit-measures').tBodies[0].replaceChildren(
-    ...rows(['cases', String(f.cases), ...f.measures], 2));
-  $('fit-estimates').tBodies[0].replaceChildren(...rows(f.rows, 5));
+    ...rows([['cases', String(f.cases)], ...f.measures.map((m) => [m.name, m.value])]));
+  $('fit-estimates').tBodies[0].replaceChildren(
+    ...rows(f.rows.map((r) => [r.name, r.estimate, r.se, r.z, r.meaning])));
   if (f.svg) {
     const svg = new DOMParser().parseFromString(f.svg, 'image/svg+xml').documentElement;
     svg.setAttribute('role', 'img');

@@ -1,4 +1,4 @@
-#include "fit_figure.h"
+#include "fit_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "fit.h"
+#include "fit_checks.h"
 #include "fit_measures.h"
-#include "fit_outcome.h"
-#include "fit_report.h"
+#include "fit_tables.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -21,59 +22,6 @@ double& value(const Model& m, const FitProblem& problem, std::vector<double>* va
     if (value_name(m, problem, k) == name) return (*values)[k];
   ADD_FAILURE() << "no " << name;
   return values->front();
-}
-
-// The equilibrium's standard error is the delta method's: for one variable, -slope / beta has
-// the gradient (-1 / beta, slope / beta^2).
-TEST(FitFigure, TheEquilibriumsStandardErrorIsTheDeltaMethods) {
-  const Model m;
-  const FitProblem problem(m, 4);
-  std::vector<double> values = typical_values(problem.groups.front());
-  const double slope = value(m, problem, &values, "mean_sy") = 2;
-  const double beta = value(m, problem, &values, "beta_y") = -0.25;
-  // Independent estimates, each of variance 0.01 but beta's 0.0004.
-  const std::size_t n = values.size();
-  std::vector<double> covariance(n * n, 0);
-  for (std::size_t k = 0; k < n; ++k)
-    covariance[k * n + k] = value_name(m, problem, k) == "beta_y" ? 0.0004 : 0.01;
-  const std::vector<Derived> rows = derived(m, problem, values, covariance);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].name, "equilibrium_y");
-  EXPECT_NEAR(rows[0].value, 8, 1e-12);
-  const double se = std::sqrt(0.01 / (beta * beta) + 0.0004 * std::pow(slope / (beta * beta), 2));
-  EXPECT_NEAR(rows[0].se, se, 1e-6 * se);
-  EXPECT_TRUE(std::isnan(derived(m, problem, values, {})[0].se));
-  const Estimates e = fitted_estimates(m, problem, values, covariance).front();
-  ASSERT_TRUE(e.equilibrium_se[0]);
-  EXPECT_NEAR(*e.equilibrium_se[0], se, 1e-6 * se);
-  // Named after the variable, as the estimates are (beta_dep, mean_sdep).
-  Model named;
-  named.y_name = "dep";
-  const FitProblem of_dep(named, 4);
-  EXPECT_EQ(derived(named, of_dep, typical_values(of_dep.groups.front()), {})[0].name,
-            "equilibrium_dep");
-}
-
-// Two variables: the equilibrium of each, then the change matrix's eigenvalues, real or a
-// complex pair's parts.
-TEST(FitFigure, TwoVariablesHaveTheirEigenvalues) {
-  const Model m(ModelKind::Bivariate);
-  const FitProblem problem(m, 4);
-  std::vector<double> values = typical_values(problem.groups.front());
-  value(m, problem, &values, "beta_y") = -0.2;
-  value(m, problem, &values, "beta_x") = -0.3;
-  const struct {
-    double y_to_x, x_to_y;
-    const char* names;
-  } cases[] = {{0.05, 0.1, "equilibrium_y equilibrium_x eigenvalue_1 eigenvalue_2 "},
-               {-0.2, 0.3, "equilibrium_y equilibrium_x eigenvalue_real eigenvalue_imaginary "}};
-  for (const auto& c : cases) {
-    value(m, problem, &values, "coupling_y_to_x") = c.y_to_x;
-    value(m, problem, &values, "coupling_x_to_y") = c.x_to_y;
-    std::string names;
-    for (const Derived& d : derived(m, problem, values, {})) names += d.name + " ";
-    EXPECT_EQ(names, c.names);
-  }
 }
 
 // Cases of one variable at 5 occasions: levels from 10 give or take 2, slopes 2 give or take a
@@ -100,8 +48,13 @@ std::vector<std::vector<double>> simulated(int cases, const std::vector<double>&
   return rows;
 }
 
-void simulate(FitProblem* problem, int cases, const std::vector<double>& more = {}) {
-  for (const std::vector<double>& row : simulated(cases, more)) problem->add(row);
+void simulate(FitDataReader* data, int cases, const std::vector<double>& more = {}) {
+  for (const std::vector<double>& row : simulated(cases, more)) data->add(row);
+}
+
+// The outcome of a fit of the model to the data read.
+FitOutcome outcome_of(const Model& m, FitDataReader* data, const FitOptions& options = {}) {
+  return fit_outcome(m, FitProblem(m, 5, data->finish()), options);
 }
 
 // Data no fit can be made of are refused, saying why, with nothing else but the warnings.
@@ -115,17 +68,17 @@ TEST(FitOutcome, RefusesDataItCannotFit) {
   ASSERT_EQ(add_start(&negative, "var-y0=-4"), "");
   const struct {
     const Model& model;
-    std::function<void(FitProblem*)> add;
+    std::function<void(FitDataReader*)> add;
     const char* refused;
   } cases[] = {
-      {uni, [](FitProblem*) {}, "there are no cases to fit: none has a value of the model's"},
+      {uni, [](FitDataReader*) {}, "there are no cases to fit: none has a value of the model's"},
       {uni,
-       [&](FitProblem* p) {
+       [&](FitDataReader* p) {
          for (int i = 0; i < 3; ++i) p->add(std::vector<double>(5, none));
        },
        "there are no cases to fit"},
       {uni,
-       [&](FitProblem* p) {
+       [&](FitDataReader* p) {
          for (std::vector<double> row : simulated(300)) {
            row[2] = none;
            p->add(row);
@@ -133,7 +86,7 @@ TEST(FitOutcome, RefusesDataItCannotFit) {
        },
        "the column y3 has no values: every case lacks it"},
       {uni,
-       [&](FitProblem* p) {
+       [&](FitDataReader* p) {
          for (std::vector<double> row : simulated(300)) {
            row[2] = p->cases() == 7 ? 1 : none;
            p->add(row);
@@ -141,31 +94,31 @@ TEST(FitOutcome, RefusesDataItCannotFit) {
        },
        "the column y3 has one value: it can't vary"},
       {uni,
-       [&](FitProblem* p) {
+       [&](FitDataReader* p) {
          simulate(p, 300);
          p->add({1e160, 1, 1, 1, 1});
        },
        "a value of 1e+160 is too large to fit"},
-      {uni, [](FitProblem* p) { simulate(p, 5); },
+      {uni, [](FitDataReader* p) { simulate(p, 5); },
        "5 cases are too few to fit 5 variables: their sample covariance matrix is singular"},
-      {aged, [](FitProblem* p) { simulate(p, 300, {40}); },
+      {aged, [](FitDataReader* p) { simulate(p, 300, {40}); },
        "the covariate age does not vary: the model's change can't be conditioned on it"},
       // (No girls: a group without cases is said among the warnings.)
       {grouped,
-       [](FitProblem* p) {
+       [](FitDataReader* p) {
          simulate(p, 100, {40, 2});
        },
        "the covariate age does not vary in the group boys"},
-      {negative, [](FitProblem* p) { simulate(p, 300); },
+      {negative, [](FitDataReader* p) { simulate(p, 300); },
        "the fit can't start: the log-likelihood at the starting values is not finite"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refused);
-    FitProblem problem(c.model, 5);
-    c.add(&problem);
-    const FitOutcome o = fit_outcome(c.model, &problem, true);
+    FitDataReader data(c.model, 5);
+    c.add(&data);
+    const FitOutcome o = outcome_of(c.model, &data, {true, 0, {}});
     EXPECT_EQ(o.refused.substr(0, std::string(c.refused).size()), c.refused) << o.refused;
-    EXPECT_TRUE(o.rows.empty() && o.measures.empty() && o.svg.empty() && o.estimates_csv.empty());
+    EXPECT_TRUE(o.rows.empty() && !o.measures && o.svg.empty() && o.statements.empty());
   }
 }
 
@@ -173,10 +126,10 @@ TEST(FitOutcome, RefusesDataItCannotFit) {
 // converge, an unrestricted model it can't be measured against.
 TEST(FitOutcome, SaysWhatTheFitIs) {
   const Model uni;
-  FitProblem problem(uni, 5);
-  simulate(&problem, 300);
-  for (int i = 0; i < 2; ++i) problem.add(std::vector<double>(5, NAN));
-  const FitOutcome o = fit_outcome(uni, &problem, false, 3);
+  FitDataReader data(uni, 5);
+  simulate(&data, 300);
+  for (int i = 0; i < 2; ++i) data.add(std::vector<double>(5, NAN));
+  const FitOutcome o = outcome_of(uni, &data, {false, 3, {}});
   ASSERT_TRUE(o.converged && o.refused.empty());
   EXPECT_EQ(o.cases, 300);
   EXPECT_EQ(o.warnings, std::vector<std::string>{"2 cases with every value missing left out"});
@@ -187,27 +140,28 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   Model started;
   ASSERT_EQ(add_start(&started, "beta-y=-0.6"), "");
   ASSERT_EQ(add_start(&started, "mean_sy=5"), "");
-  FitProblem again(started, 5);
+  FitDataReader again(started, 5);
   simulate(&again, 300);
-  const FitOutcome same = fit_outcome(started, &again, false);
+  const FitOutcome same = outcome_of(started, &again);
   EXPECT_NEAR(same.log_likelihood, o.log_likelihood, 1e-6 * std::fabs(o.log_likelihood));
   // Data that never vary: the values where the search stopped are said not to be estimates.
-  FitProblem constant(uni, 5);
+  FitDataReader constant(uni, 5);
   for (int i = 0; i < 8; ++i) constant.add(std::vector<double>(5, 1));
-  const FitOutcome stopped = fit_outcome(uni, &constant, false);
+  const FitOutcome stopped = outcome_of(uni, &constant);
   EXPECT_FALSE(stopped.converged);
   EXPECT_EQ(fit_report(stopped).substr(0, fit_report(stopped).find('\n')),
             "The fit did not converge: the values below are where the search stopped, not "
             "estimates.");
   // A column that repeats another: no unrestricted model, nothing measured against it.
-  FitProblem twice(uni, 5);
+  FitDataReader twice(uni, 5);
   for (std::vector<double> row : simulated(300)) {
     row[4] = row[3];
     twice.add(row);
   }
-  const FitOutcome repeated = fit_outcome(uni, &twice, false);
+  const FitOutcome repeated = outcome_of(uni, &twice);
+  ASSERT_TRUE(repeated.measures);
   std::string empty;
-  for (const auto& [name, value] : repeated.measures)
+  for (const auto& [name, value] : repeated.measures->named())
     if (std::isnan(value)) empty += name + " ";
   EXPECT_EQ(empty, "chisq pvalue rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr ");
   EXPECT_NE(repeated.warnings.back().find("the unrestricted model (every mean and covariance "
@@ -220,18 +174,17 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
 // to measure the model against: its search failed.
 TEST(FitOutcome, AnUnrestrictedModelBelowTheModelMeasuresNothing) {
   const Model uni;
-  FitProblem problem(uni, 5);
-  simulate(&problem, 300);
-  problem.take_covariates();
+  FitDataReader data(uni, 5);
+  simulate(&data, 300);
+  const FitProblem problem(uni, 5, data.finish());
   FitResult r = fit(problem, starting_values(problem));
   ASSERT_TRUE(r.converged);
   std::vector<std::string> why;
-  EXPECT_FALSE(std::isnan(fit_measures(problem, r, &why)[5].second));
+  EXPECT_FALSE(std::isnan(fit_measures(problem, r, &why).chisq));
   EXPECT_TRUE(why.empty());
   r.log_likelihood += 50;
-  const auto measures = fit_measures(problem, r, &why);
-  EXPECT_EQ(measures[5].first, "chisq");
-  EXPECT_TRUE(std::isnan(measures[5].second) && std::isnan(measures[11].second));
+  const FitMeasures measures = fit_measures(problem, r, &why);
+  EXPECT_TRUE(std::isnan(measures.chisq) && std::isnan(measures.cfi));
   ASSERT_EQ(why.size(), 1u);
   EXPECT_NE(why[0].find("was found less likely than the model"), std::string::npos) << why[0];
 }
@@ -241,7 +194,7 @@ TEST(FitOutcome, AnUnrestrictedModelBelowTheModelMeasuresNothing) {
 TEST(FitOutcome, InadmissibleLatentCovariancesAreWarned) {
   for (const Model& m :
        {Model(), with_options({{"groups", "sex"}, {"group-codes", "1=girls 2=boys"}})}) {
-    const FitProblem problem(m, 5);
+    const FitProblem problem = problem_of(m, 5, {});
     const std::vector<double> typical = typical_values(problem.groups.front());
     std::vector<double> values;
     for (std::size_t k : problem.local) values.push_back(typical[k]);

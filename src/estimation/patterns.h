@@ -32,6 +32,9 @@ class Patterns {
   /// Adds a case: a value for each measured variable, NaN where it is missing. A case missing
   /// every value adds nothing; one missing a required value is left out, and counted.
   void add(const std::vector<double>& values);
+  /// The same cases with each variable's values moved by `by` (one a variable), kept about the
+  /// same centres moved, so that the sums about them stay as they were.
+  Patterns moved(const std::vector<double>& by) const;
   std::int64_t cases() const { return cases_; }
   std::int64_t left_out() const { return left_out_; }
   /// The mean and variance of one measured variable over the cases that have it; 0 and 1 where

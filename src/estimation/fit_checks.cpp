@@ -1,47 +1,19 @@
-#include "fit_report.h"
+#include "fit_checks.h"
 
 #include <Eigen/Dense>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
+#include "formats.h"
 #include "model_matrices.h"
-#include "words.h"
 
 namespace ldsgen {
 
-std::string ten_digits(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
-}
-
 namespace {
 
-// A cell of a table: empty where there is no number.
+// A number as a message gives it: empty where there is none.
 std::string number(double v) {
   return std::isfinite(v) ? ten_digits(v) : "";
-}
-
-// A variable as the R script names it: in lower case, an indicator by its letter.
-std::string r_term(const Model& m, Term t, std::int64_t occasion) {
-  return lower_case(term_name(m, t, occasion) +
-                    (t.role == Role::Observed ? indicator_letter(m, t.indicator) : ""));
-}
-
-// Where lavaan puts a variable when it lists a covariance: in the order the R script first
-// defines them, y's levels, difference scores, slope and initial level, then x's.
-int order(Term t) {
-  const int rank = t.role == Role::Level        ? 1
-                   : t.role == Role::Difference ? 2
-                   : t.role == Role::Slope      ? 3
-                   : t.role == Role::Initial    ? 4
-                                                : 0;
-  return (t.variable == Variable::X ? 10 : 0) + rank;
-}
-
-bool starts_with(std::string_view text, std::string_view head) {
-  return text.empty() || text.substr(0, head.size()) == head;
 }
 
 }  // namespace
@@ -56,52 +28,21 @@ std::string value_name(const Model& m, const FitProblem& problem, std::size_t k)
   return name;
 }
 
-std::string estimates_csv(const Model& m, const FitProblem& problem,
-                          const std::vector<double>& estimates, const std::vector<double>& se) {
-  std::string csv = std::string(kEstimatesHead) + "\n";
-  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
-    const std::string group = m.groups.empty() ? "" : m.groups[g].code;
-    for (const Path& p : problem.groups[g].paths) {
-      if (p.free < 0) continue;
-      const std::size_t k = problem.place[g][static_cast<std::size_t>(p.free)];
-      std::string lhs = r_term(m, p.to, p.to_occasion), op,
-                  rhs = r_term(m, p.from, p.from_occasion);
-      if (p.kind == Path::kMean) {
-        op = "~1";
-        rhs.clear();
-      } else if (p.kind == Path::kCovariance) {
-        op = "~~";
-        if (order(p.from) < order(p.to)) std::swap(lhs, rhs);
-      } else if (p.to.role == Role::Observed) {
-        op = "=~";  // a loading: the level measured by the indicator
-        std::swap(lhs, rhs);
-      } else {
-        op = "~";
-      }
-      const double e = estimates[k], error = se.empty() ? NAN : se[k], z = e / error;
-      csv += lhs + "," + op + "," + rhs + "," + group + "," + value_name(m, problem, k) + "," +
-             number(e) + "," + number(error) + "," + number(z) + "," +
-             number(std::erfc(std::fabs(z) / std::sqrt(2.0))) + "\n";
-    }
-  }
-  return csv;
-}
-
 std::vector<std::string> data_warnings(const Model& m, const FitProblem& problem) {
   std::vector<std::string> warnings;
   std::int64_t lacking = 0;
-  for (const Patterns& d : problem.data) lacking += d.left_out();
+  for (const Patterns& d : problem.data->groups) lacking += d.left_out();
   auto cases = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " case" : " cases"); };
-  if (problem.empty > 0)
-    warnings.push_back(cases(problem.empty) + " with every value missing left out");
+  if (problem.data->empty > 0)
+    warnings.push_back(cases(problem.data->empty) + " with every value missing left out");
   if (lacking > 0)
     warnings.push_back(cases(lacking) +
                        " lacking a covariate's value left out, as Mplus leaves them");
-  if (problem.no_group > 0)
-    warnings.push_back(cases(problem.no_group) + " whose " + m.group_column +
+  if (problem.data->no_group > 0)
+    warnings.push_back(cases(problem.data->no_group) + " whose " + m.group_column +
                        " is none of the codes given left out");
   for (std::size_t g = 0; g < m.groups.size(); ++g)
-    if (problem.data[g].cases() == 0)
+    if (problem.patterns(g).cases() == 0)
       warnings.push_back("the group " + m.groups[g].name + " has no cases: its estimates are none");
   return warnings;
 }
@@ -111,16 +52,16 @@ std::string data_problem(const Model& m, const FitProblem& problem) {
     return "there are no cases to fit: none has a value of the model's variables";
   const Structure& s = problem.groups.front();
   const auto covariates = static_cast<std::size_t>(s.covariates);
-  const std::size_t measured = problem.columns.size() - (m.groups.empty() ? 0 : 1);
+  const std::size_t measured = problem.data->columns.size() - (m.groups.empty() ? 0 : 1);
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const std::string in = m.groups.empty() ? "" : " in the group " + m.groups[g].name;
-    const Patterns& data = problem.data[g];
+    const Patterns& data = problem.patterns(g);
     if (data.cases() == 0) continue;  // said among the warnings
     for (std::size_t v = 0; v < measured; ++v)
-      if (problem.observed[g][v] < 2)
-        return "the column " + problem.columns[v] +
-               (problem.observed[g][v] == 0 ? " has no values" + in + ": every case lacks it"
-                                            : " has one value" + in + ": it can't vary") +
+      if (problem.data->observed[g][v] < 2)
+        return "the column " + problem.data->columns[v] +
+               (problem.data->observed[g][v] == 0 ? " has no values" + in + ": every case lacks it"
+                                                  : " has one value" + in + ": it can't vary") +
                ", and such a variable can't be fitted";
     // The unrestricted model, and so any, needs the sample covariance matrix positive
     // definite, which takes more cases than variables.
@@ -134,12 +75,12 @@ std::string data_problem(const Model& m, const FitProblem& problem) {
       const std::int64_t at = s.measured - s.covariates + static_cast<std::int64_t>(c);
       const double mean = data.moments(at).first;
       if (data.covariance(at, at) <= 1e-12 * std::max(1.0, mean * mean))
-        return "the covariate " + problem.columns[static_cast<std::size_t>(at)] + " does not vary" +
-               in + ": the model's change can't be conditioned on it";
+        return "the covariate " + problem.data->columns[static_cast<std::size_t>(at)] +
+               " does not vary" + in + ": the model's change can't be conditioned on it";
     }
   }
-  if (problem.largest >= 1e150)
-    return "a value of " + ten_digits(problem.largest) +
+  if (problem.data->largest >= 1e150)
+    return "a value of " + ten_digits(problem.data->largest) +
            " is too large to fit: the sums of squares the fit takes exceed the numbers it "
            "holds; give the data in larger units";
   return "";
@@ -178,20 +119,6 @@ std::vector<std::string> estimate_warnings(const Model& m, const FitProblem& pro
           "estimates are not admissible and the model does not describe these data");
   }
   return warnings;
-}
-
-std::string measures_csv(const std::vector<std::pair<std::string, double>>& measures) {
-  std::string csv = std::string(kMeasuresHead) + "\n";
-  for (const auto& [name, value] : measures) csv += name + "," + number(value) + "\n";
-  return csv;
-}
-
-bool is_estimates_csv(std::string_view start) {
-  return starts_with(start, kEstimatesHead);
-}
-
-bool is_measures_csv(std::string_view start) {
-  return starts_with(start, kMeasuresHead);
 }
 
 }  // namespace ldsgen

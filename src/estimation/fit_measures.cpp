@@ -2,7 +2,6 @@
 
 #include <Eigen/Dense>
 #include <cmath>
-#include <iterator>
 #include <string>
 
 namespace ldsgen {
@@ -83,9 +82,25 @@ double chi_square_cdf(double x, double df, double lambda) {
   return sum;
 }
 
-std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& problem,
-                                                         const FitResult& fitted,
-                                                         std::vector<std::string>* warnings) {
+std::vector<std::pair<std::string, double>> FitMeasures::named() const {
+  return {{"logl", logl},
+          {"npar", npar},
+          {"aic", aic},
+          {"bic", bic},
+          {"bic2", bic2},
+          {"chisq", chisq},
+          {"df", df},
+          {"pvalue", pvalue},
+          {"rmsea", rmsea},
+          {"rmsea.ci.lower", rmsea_ci_lower},
+          {"rmsea.ci.upper", rmsea_ci_upper},
+          {"cfi", cfi},
+          {"tli", tli},
+          {"srmr", srmr}};
+}
+
+FitMeasures fit_measures(const FitProblem& problem, const FitResult& fitted,
+                         std::vector<std::string>* warnings) {
   const double n = static_cast<double>(problem.cases());
   const double groups = static_cast<double>(problem.groups.size());
   const double p = static_cast<double>(fitted.values.size());
@@ -102,7 +117,7 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
   const std::vector<double> centred = centred_values(problem, fitted.values);
   int stopped = 0;  // the EM's limit, where it stopped there in some group
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
-    const Patterns& data = problem.data[g];
+    const Patterns& data = problem.patterns(g);
     const Saturated unrestricted = data.saturated();
     const double most = unrestricted.log_likelihood;
     const std::vector<double>& h1 = unrestricted.moments;
@@ -168,35 +183,30 @@ std::vector<std::pair<std::string, double>> fit_measures(const FitProblem& probl
                      : df > 0 && df0 > 0 ? (chisq0 / df0 - chisq / df) / (chisq0 / df0 - 1)
                                          : NAN;
   const double exact = df == 0 && against ? 0 : NAN;
-  static const char* const kNames[] = {
-      "logl",           "npar",           "aic", "bic", "bic2", "chisq", "df", "pvalue", "rmsea",
-      "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr"};
-  const double values[] = {ll,
-                           p,
-                           -2 * ll + 2 * p,
-                           -2 * ll + p * std::log(n),
-                           -2 * ll + p * std::log((n + 2) / 24),
-                           df < 0 ? NAN : chisq,
-                           df,
-                           pvalue,
-                           rmsea,
-                           df > 0 && against ? rmsea_of(noncentrality(0.95)) : exact,
-                           df > 0 && against ? rmsea_of(noncentrality(0.05)) : exact,
-                           cfi,
-                           tli,
-                           against ? srmr : NAN};
-  std::vector<std::pair<std::string, double>> measures;
-  for (std::size_t k = 0; k < std::size(values); ++k) {
-    // Without the unrestricted model's maximum, no chi-square nor anything built on it.
-    const bool needs_h1 = k >= 5 && k != 6;
-    measures.emplace_back(kNames[k], stopped && needs_h1 ? NAN : values[k]);
+  FitMeasures out;
+  out.logl = ll;
+  out.npar = p;
+  out.aic = -2 * ll + 2 * p;
+  out.bic = -2 * ll + p * std::log(n);
+  out.bic2 = -2 * ll + p * std::log((n + 2) / 24);
+  out.df = df;
+  // Without the unrestricted model's maximum, no chi-square nor anything built on it.
+  if (!stopped) {
+    out.chisq = df < 0 ? NAN : chisq;
+    out.pvalue = pvalue;
+    out.rmsea = rmsea;
+    out.rmsea_ci_lower = df > 0 && against ? rmsea_of(noncentrality(0.95)) : exact;
+    out.rmsea_ci_upper = df > 0 && against ? rmsea_of(noncentrality(0.05)) : exact;
+    out.cfi = cfi;
+    out.tli = tli;
+    out.srmr = against ? srmr : NAN;
   }
   if (stopped && warnings)
     warnings->push_back("the unrestricted model's EM stopped at its limit of " +
                         std::to_string(stopped) +
                         " iterations without converging: the chi-square and the measures built "
                         "on it are left out");
-  return measures;
+  return out;
 }
 
 }  // namespace ldsgen

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "fit_checks.h"
 #include "fit_measures.h"
 #include "fit_outcome.h"
-#include "fit_report.h"
+#include "fit_tables.h"
+#include "inference.h"
+#include "log_likelihood.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -27,8 +30,9 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
   for (const Model& m : models) {
     SCOPED_TRACE(describe(m));
     const std::int64_t n = m.times.empty() ? 5 : 4;
-    FitProblem problem(m, n);
-    const Structure& s = problem.groups.front();
+    const FitProblem shape(m, n, nullptr);
+    const Structure& s = shape.groups.front();
+    FitDataReader reader(m, n);
     const std::vector<double> truth = typical_values(s);
     const std::vector<double> implied = implied_matrices(s, truth);
     const auto k = static_cast<std::size_t>(s.measured);
@@ -49,10 +53,11 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
         std::vector<double> row(k);
         for (std::size_t i = 0; i < k; ++i)
           row[i] = implied[i] + sign * std::sqrt(static_cast<double>(k)) * l[i * k + j];
-        problem.add(row);
+        reader.add(row);
       }
     }
-    const Patterns& data = problem.data.front();
+    const FitProblem problem(m, n, reader.finish());
+    const Patterns& data = problem.patterns(0);
     // The gradient through the model's matrices is the log-likelihood's slope, away from the
     // maximum.
     std::vector<double> away = truth;
@@ -77,7 +82,7 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
     for (std::size_t v = 0; v < truth.size(); ++v) EXPECT_NEAR(r.values[v], truth[v], 1e-5) << v;
     // The model implies the data exactly: it fits them as well as the unrestricted model does.
     std::map<std::string, double> measures;
-    for (const auto& [name, value] : fit_measures(problem, r)) measures[name] = value;
+    for (const auto& [name, value] : fit_measures(problem, r).named()) measures[name] = value;
     EXPECT_NEAR(measures["chisq"], 0, 1e-5);
     EXPECT_NEAR(measures["rmsea"], 0, 1e-3);
     EXPECT_NEAR(measures["cfi"], 1, 1e-9);
@@ -112,9 +117,14 @@ TEST(Fit, ChiSquareProbabilitiesAreRs) {
 // covariance's variables in the order the R script defines them, a loading from its level.
 TEST(Fit, TheTableOfEstimatesIsLavaans) {
   const Model m = with_options({{"indicators", "2"}}, ModelKind::Bivariate);
-  const FitProblem s(m, 3);
+  const FitProblem s(m, 3, FitDataReader(m, 3).finish());
   const std::vector<double> values(s.group.size(), 0.5);
-  const std::string with = estimates_csv(m, s, values, std::vector<double>(values.size(), 0.25));
+  auto estimates_csv = [&](const std::vector<double>& se) {
+    FitOutcome o;
+    o.statements = statement_rows(m, s, values, se);
+    return ldsgen::estimates_csv(o);
+  };
+  const std::string with = estimates_csv(std::vector<double>(values.size(), 0.25));
   for (const char* row : {"lhs,op,rhs,group,label,estimate,se,z,p",
                           "sy,~~,y0,,cov_y0_sy,0.5,0.25,2,"
                           "0.0455002639",
@@ -125,9 +135,13 @@ TEST(Fit, TheTableOfEstimatesIsLavaans) {
     EXPECT_TRUE(has_line(with, row)) << row << "\n" << with;
   // Two statements of beta_y, each its row; without standard errors, no z or p.
   EXPECT_EQ(count(with, ",beta_y,"), 2);
-  EXPECT_TRUE(has_line(estimates_csv(m, s, values, {}), "dy1,~,ly1,,beta_y,0.5,,,"));
-  EXPECT_EQ(measures_csv({{"logl", -12.5}, {"pvalue", NAN}}),
-            "measure,value\nlogl,-12.5\npvalue,\n");
+  EXPECT_TRUE(has_line(estimates_csv({}), "dy1,~,ly1,,beta_y,0.5,,,"));
+  FitOutcome measured;
+  measured.measures = FitMeasures();
+  measured.measures->logl = -12.5;
+  const std::string measures = measures_csv(measured);
+  EXPECT_EQ(measures.substr(0, measures.find('\n', 20) + 1), "measure,value\nlogl,-12.5\n");
+  EXPECT_TRUE(has_line(measures, "pvalue,"));
   EXPECT_TRUE(is_estimates_csv("lhs,op,rhs,group,label,estimate,se,z,p\ny0"));
   EXPECT_FALSE(is_measures_csv("my notes"));
 }
@@ -158,9 +172,7 @@ TEST(Fit, TheUnrestrictedModelIsWhereTheDataAreMostLikely) {
       EXPECT_NEAR(by_cov[i * 3 + j] + by_cov[j * 3 + i], 0, 0.05) << i << j;
   EXPECT_GT(ll, data.independence());
   // A variance below 0: no likelihood, no standard errors.
-  FitProblem three(Model(), 3);
-  three.add({1, 2, 3});
-  three.add({2, 2, 5});
+  const FitProblem three = problem_of(Model(), 3, {{1, 2, 3}, {2, 2, 5}});
   const Structure& s = three.groups.front();
   std::vector<double> values = typical_values(s);
   for (std::size_t k = 0; k < values.size(); ++k)
@@ -237,7 +249,7 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
       for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t t = 0; t < 5; ++t) rows[r].push_back(others[r + 1][t] + 0.3 * rows[r][t]);
     }
-    FitProblem one(m, 5), other(m, 5);
+    FitDataReader one_data(m, 5), other_data(m, 5);
     double values = 0;
     for (const std::vector<double>& row : rows) {
       std::vector<double> moved;
@@ -245,16 +257,17 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
         moved.push_back(row[k] * c.scale + (k < 5 ? c.shift_y : c.shift_x));
         values += std::isnan(row[k]) ? 0 : 1;
       }
-      one.add(row);
-      other.add(moved);
+      one_data.add(row);
+      other_data.add(moved);
     }
+    const FitProblem one(m, 5, one_data.finish()), other(m, 5, other_data.finish());
     const FitResult a = fit(one, starting_values(one)), b = fit(other, starting_values(other));
     ASSERT_TRUE(a.converged);
     ASSERT_TRUE(b.converged);
     EXPECT_NEAR(b.log_likelihood - a.log_likelihood, -values * std::log(c.scale),
                 1e-9 * std::fabs(a.log_likelihood));
-    const std::vector<double> cov_a = estimate_covariance(one, a.values),
-                              se_b = standard_errors(other, b.values);
+    const Covariance cov_a = estimate_covariance(one, a.values);
+    const std::vector<double> se_b = standard_errors(other, b.values);
     const std::vector<double> se_a = standard_errors(cov_a);
     ASSERT_EQ(se_a.size(), a.values.size());
     ASSERT_EQ(se_b.size(), a.values.size());
@@ -285,8 +298,7 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
         }
       double variance = 0;
       for (std::size_t i = 0; i < map.size(); ++i)
-        for (std::size_t j = 0; j < map.size(); ++j)
-          variance += map[i] * cov_a[i * map.size() + j] * map[j];
+        for (std::size_t j = 0; j < map.size(); ++j) variance += map[i] * cov_a(i, j) * map[j];
       EXPECT_NEAR((b.values[k] - moved) / factor, a.values[k],
                   1e-5 * std::max(1.0, std::fabs(a.values[k])))
           << k;
@@ -295,10 +307,10 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
     // The equilibria shift with the data, their standard errors and the eigenvalues stay: of
     // the estimates about the data's centres, where at 1e8 the raw ones' covariances leave
     // nothing of them.
-    const FitOutcome oa = fit_outcome(m, &one, false, 0), ob = fit_outcome(m, &other, false, 0);
+    const FitOutcome oa = fit_outcome(m, one, {}), ob = fit_outcome(m, other, {});
     ASSERT_EQ(oa.rows.size(), ob.rows.size());
     for (std::size_t k = a.values.size(); k < oa.rows.size(); ++k) {
-      const FitOutcome::Row &ra = oa.rows[k], &rb = ob.rows[k];
+      const ResultRow &ra = oa.rows[k], &rb = ob.rows[k];
       const double moved = ra.name == "equilibrium_y"   ? c.shift_y
                            : ra.name == "equilibrium_x" ? c.shift_x
                                                         : 0;
@@ -308,8 +320,8 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
       EXPECT_NEAR(rb.se / c.scale / ra.se, 1, 1e-4) << ra.name;
     }
     std::map<std::string, double> ma, mb;
-    for (const auto& [name, value] : fit_measures(one, a)) ma[name] = value;
-    for (const auto& [name, value] : fit_measures(other, b)) mb[name] = value;
+    for (const auto& [name, value] : fit_measures(one, a).named()) ma[name] = value;
+    for (const auto& [name, value] : fit_measures(other, b).named()) mb[name] = value;
     EXPECT_GT(ma["chisq"], 1);
     for (const char* name : {"chisq", "pvalue", "rmsea", "cfi", "tli", "srmr"})
       EXPECT_NEAR(mb[name], ma[name], 1e-6 * std::fabs(ma[name]) + 1e-9) << name;
@@ -347,18 +359,17 @@ TEST(Fit, OnlyTheDataAShiftLeavesTheModelOfAreCentred) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(c.model));
-    const FitProblem problem(c.model, 3);
-    EXPECT_EQ(problem.shiftable[0], c.y);
-    EXPECT_EQ(problem.shiftable[1], c.x);
+    const std::array<bool, 2> shifted = shiftable(c.model, 3);
+    EXPECT_EQ(shifted[0], c.y);
+    EXPECT_EQ(shifted[1], c.x);
   }
   // The centre is the first value of its variable, whatever the occasion or group.
-  FitProblem problem(with_options({{"columns", "y1 y2 y3 age"}, {"covariates", "age"}}), 3);
-  problem.add({NAN, NAN, 7, 1});
-  problem.add({3, 4, 5, 2});
-  problem.add({5, 4, 5, 0});
+  const FitProblem problem =
+      problem_of(with_options({{"columns", "y1 y2 y3 age"}, {"covariates", "age"}}), 3,
+                 {{NAN, NAN, 7, 1}, {3, 4, 5, 2}, {5, 4, 5, 0}});
   EXPECT_EQ(problem.centre[0], 7);
-  EXPECT_EQ(problem.data.front().moments(0).first, 4 - 7);
-  EXPECT_EQ(problem.data.front().moments(3).first, 1);
+  EXPECT_EQ(problem.patterns(0).moments(0).first, 4 - 7);
+  EXPECT_EQ(problem.patterns(0).moments(3).first, 1);
 }
 
 // The unrestricted model's EM stops at its limit where the data leave a variable's moments
@@ -366,7 +377,8 @@ TEST(Fit, OnlyTheDataAShiftLeavesTheModelOfAreCentred) {
 // pattern): it says that it did not converge, and the measures that need its maximum are left
 // out, in words.
 TEST(Fit, AnUnrestrictedModelThatDoesNotConvergeIsSaid) {
-  FitProblem problem(with_options({{"change", "constant"}}), 3);
+  const Model constant = with_options({{"change", "constant"}});
+  FitDataReader reader(constant, 3);
   std::uint32_t state = 3;
   auto uniform = [&] {
     state = state * 1664525u + 1013904223u;
@@ -374,15 +386,17 @@ TEST(Fit, AnUnrestrictedModelThatDoesNotConvergeIsSaid) {
   };
   for (int c = 0; c < 600; ++c) {
     const double a = uniform();
-    problem.add({a, c % 200 == 0 ? a + 0.001 * uniform() : NAN, a + uniform()});
+    reader.add({a, c % 200 == 0 ? a + 0.001 * uniform() : NAN, a + uniform()});
   }
-  const Saturated h1 = problem.data.front().saturated();
+  const FitProblem problem(constant, 3, reader.finish());
+  const Saturated h1 = problem.patterns(0).saturated();
   EXPECT_FALSE(h1.converged);
   EXPECT_EQ(h1.iterations, 500);
   const FitResult r = fit(problem, starting_values(problem));
   std::vector<std::string> warnings;
   std::map<std::string, double> measures;
-  for (const auto& [name, value] : fit_measures(problem, r, &warnings)) measures[name] = value;
+  for (const auto& [name, value] : fit_measures(problem, r, &warnings).named())
+    measures[name] = value;
   for (const char* name :
        {"chisq", "pvalue", "rmsea", "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr"})
     EXPECT_TRUE(std::isnan(measures[name])) << name;
@@ -402,8 +416,10 @@ TEST(Fit, GroupsShareOnlyWhatIsHeldEqual) {
                                 {"groups", "sex"},
                                 {"group-codes", "1=girls 2=boys 4=others"},
                                 {"equal", "beta-y"}});
-  FitProblem problem(m, 3);
-  EXPECT_EQ(problem.columns, (std::vector<std::string>{"y1", "y2", "y3", "age", "sex"}));
+  const FitProblem problem = problem_of(
+      m, 3,
+      {{1, 2, 3, 40, 1}, {2, 3, 4, 50, 1}, {1, 2, 3, 30, 2}, {1, 2, 3, NAN, 2}, {1, 2, 3, 9, 3}});
+  EXPECT_EQ(problem.data->columns, (std::vector<std::string>{"y1", "y2", "y3", "age", "sex"}));
   const std::size_t own = problem.groups.front().rows.size();
   ASSERT_EQ(problem.group.size(), 3 * own - 2);
   std::size_t shared = 0;
@@ -415,16 +431,9 @@ TEST(Fit, GroupsShareOnlyWhatIsHeldEqual) {
   }
   EXPECT_EQ(shared, 1u);
   EXPECT_EQ(value_name(m, problem, problem.place[1][0]), "mean_y0_boys");
-  for (const std::vector<double>& row : std::vector<std::vector<double>>{{1, 2, 3, 40, 1},
-                                                                         {2, 3, 4, 50, 1},
-                                                                         {1, 2, 3, 30, 2},
-                                                                         {1, 2, 3, NAN, 2},
-                                                                         {1, 2, 3, 9, 3}})
-    problem.add(row);
-  problem.take_covariates();
-  EXPECT_EQ(problem.data[0].cases(), 2);
-  EXPECT_EQ(problem.data[1].cases(), 1);
-  EXPECT_EQ(problem.left_out(), 2);
+  EXPECT_EQ(problem.patterns(0).cases(), 2);
+  EXPECT_EQ(problem.patterns(1).cases(), 1);
+  EXPECT_EQ(problem.data->left_out(), 2);
   EXPECT_EQ(
       data_warnings(m, problem),
       (std::vector<std::string>{"1 case lacking a covariate's value left out, as Mplus leaves them",

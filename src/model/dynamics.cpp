@@ -7,7 +7,6 @@
 #include "moments.h"
 #include "numbers.h"
 #include "parameters.h"
-#include "svg.h"
 
 namespace ldsgen {
 

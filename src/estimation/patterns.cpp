@@ -51,6 +51,18 @@ void Patterns::add(const std::vector<double>& values) {
   }
 }
 
+Patterns Patterns::moved(const std::vector<double>& by) const {
+  Patterns out = *this;
+  for (auto& entry : out.patterns_) {
+    Pattern& p = entry.second;
+    const std::size_t k = p.present.size();
+    std::vector<double>& values = p.sum.empty() ? p.rows : p.centre;
+    for (std::size_t at = 0; at < values.size(); ++at)
+      values[at] += by[static_cast<std::size_t>(p.present[at % k])];
+  }
+  return out;
+}
+
 void Patterns::summary(const Pattern& p, std::vector<double>* shift, std::vector<double>* scatter) {
   const std::size_t k = p.present.size();
   shift->assign(k, 0);

@@ -1,7 +1,7 @@
 // Text for the page, as JSON: strings escaped, nothing else needed. Used by the page's entry
-// points and by the preview built with the page.
-#ifndef LDSGEN_WEB_JSON_H_
-#define LDSGEN_WEB_JSON_H_
+// points, the preview built with the page and the fit's outcome.
+#ifndef LDSGEN_JSON_H_
+#define LDSGEN_JSON_H_
 
 #include <charconv>
 #include <cstdint>
@@ -50,6 +50,13 @@ class Json {
     text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     return *this;
   }
+  /// A list of values that are JSON already, such as objects each made with a Json of its own.
+  Json& list(const std::vector<std::string>& values) {
+    text_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) (text_ += i > 0 ? "," : "") += values[i];
+    text_ += ']';
+    return *this;
+  }
   /// Text that is JSON already, such as the brackets of a list of lists.
   Json& raw(const char* text) {
     text_ += text;
@@ -66,4 +73,4 @@ class Json {
 
 }  // namespace ldsgen
 
-#endif  // LDSGEN_WEB_JSON_H_
+#endif  // LDSGEN_JSON_H_

@@ -1,9 +1,9 @@
-#include "fit_figure.h"
+#include "derived.h"
 
 #include <cmath>
 
 #include "dynamics.h"
-#include "dynamics_figure.h"
+#include "inference.h"
 
 namespace ldsgen {
 
@@ -24,48 +24,30 @@ Estimates group_estimates(const FitProblem& problem, std::size_t g,
     const Parameter& p = s.table[s.rows[k]];
     if (p.from.role != Role::Covariate) continue;
     const std::int64_t at = s.measured - s.covariates + static_cast<std::int64_t>(p.from.covariate);
-    *e.mean[factor_index(p.to)] += own[k] * problem.data[g].moments(at).first;
+    *e.mean[factor_index(p.to)] += own[k] * problem.patterns(g).moments(at).first;
   }
   return e;
 }
 
 // The numbers settling() gives: the equilibrium, then the eigenvalues.
-std::array<double, 4> numbers_of(const Settling& s) {
+std::vector<double> numbers_of(const Settling& s) {
   return {s.equilibrium[0], s.equilibrium[1], s.eigenvalue[0], s.eigenvalue[1]};
 }
 
-// A group's, at these values.
-std::array<double, 4> settling_numbers(const Model& m, const FitProblem& problem, std::size_t g,
-                                       const std::vector<double>& values) {
-  return numbers_of(settling(m, group_estimates(problem, g, values)));
-}
-
-// Their standard errors by the delta method: the gradient of each, by central differences,
-// through the estimates' covariance matrix, both about the data's centres.
-std::array<double, 4> settling_errors(const Model& m, const FitProblem& problem, std::size_t g,
-                                      const std::vector<double>& raw,
-                                      const std::vector<double>& covariance) {
-  // About the data's centres, which move an equilibrium by a constant and leave its slopes.
+// Their standard errors by the delta method, through the estimates' covariance matrix, both
+// about the data's centres, which move an equilibrium by a constant and leave its slopes.
+std::vector<double> settling_errors(const Model& m, const FitProblem& problem, std::size_t g,
+                                    const std::vector<double>& raw, const Covariance& covariance) {
   const std::vector<double> values = centred_values(problem, raw);
-  const std::size_t n = values.size();
-  std::vector<std::array<double, 4>> slope(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double h = 1e-6 * std::max(1.0, std::fabs(values[i]));
-    std::vector<double> up = values, down = values;
-    up[i] += h;
-    down[i] -= h;
-    const std::array<double, 4> hi = settling_numbers(m, problem, g, up),
-                                lo = settling_numbers(m, problem, g, down);
-    for (std::size_t q = 0; q < 4; ++q) slope[i][q] = (hi[q] - lo[q]) / (2 * h);
-  }
-  std::array<double, 4> se{};
-  for (std::size_t q = 0; q < 4; ++q) {
-    double variance = 0;
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j)
-        variance += slope[i][q] * slope[j][q] * covariance[i * n + j];
-    se[q] = std::sqrt(variance);
-  }
+  std::vector<double> steps;
+  for (double v : values) steps.push_back(1e-6 * std::max(1.0, std::fabs(v)));
+  const std::vector<std::vector<double>> slopes = central_differences(
+      [&](const std::vector<double>& at) {
+        return numbers_of(settling(m, group_estimates(problem, g, at)));
+      },
+      values, steps);
+  std::vector<double> se = delta_method(slopes, covariance);
+  for (double& s : se) s = std::sqrt(s);
   return se;
 }
 
@@ -77,12 +59,12 @@ std::optional<double> known(double se) {
 
 std::vector<Estimates> fitted_estimates(const Model& m, const FitProblem& problem,
                                         const std::vector<double>& values,
-                                        const std::vector<double>& covariance) {
+                                        const Covariance& covariance) {
   std::vector<Estimates> each;
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     each.push_back(group_estimates(problem, g, values));
     if (covariance.empty()) continue;
-    const std::array<double, 4> se = settling_errors(m, problem, g, values, covariance);
+    const std::vector<double> se = settling_errors(m, problem, g, values, covariance);
     each.back().equilibrium_se = {known(se[0]), known(se[1])};
     each.back().eigenvalue_se = {known(se[2]), known(se[3])};
   }
@@ -90,15 +72,14 @@ std::vector<Estimates> fitted_estimates(const Model& m, const FitProblem& proble
 }
 
 std::vector<Derived> derived(const Model& m, const FitProblem& problem,
-                             const std::vector<double>& values,
-                             const std::vector<double>& covariance) {
+                             const std::vector<double>& values, const Covariance& covariance) {
   std::vector<Derived> rows;
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const std::string group = m.groups.empty() ? "" : "_" + m.groups[g].name;
     const Settling settled = settling(m, group_estimates(problem, g, values));
     const bool complex = settled.complex;
-    const std::array<double, 4> numbers = numbers_of(settled);
-    std::array<double, 4> se{NAN, NAN, NAN, NAN};
+    const std::vector<double> numbers = numbers_of(settled);
+    std::vector<double> se(4, NAN);
     if (!covariance.empty()) se = settling_errors(m, problem, g, values, covariance);
     const std::string at_means =
         problem.groups[g].covariates > 0 ? " (of a case at the covariates' means)" : "";
@@ -126,18 +107,6 @@ std::vector<Derived> derived(const Model& m, const FitProblem& problem,
         rows.push_back({named[q].first + group, named[q].second, numbers[q], se[q]});
   }
   return rows;
-}
-
-std::string fit_dynamics_svg(const Model& m, const FitProblem& problem,
-                             const std::vector<double>& values,
-                             const std::vector<double>& covariance) {
-  const std::vector<Estimates> each = fitted_estimates(m, problem, values, covariance);
-  // (A fit is of far fewer levels than the dynamics can draw.)
-  const std::int64_t levels = problem.groups.front().levels;
-  if (m.groups.empty()) return dynamics_svg(m, each.front(), trajectory(m, each.front(), levels));
-  std::vector<GroupResults> groups;
-  for (std::size_t g = 0; g < each.size(); ++g) groups.push_back({m.groups[g].name, each[g], {}});
-  return draw_groups(m, groups, levels, true).svg;
 }
 
 }  // namespace ldsgen

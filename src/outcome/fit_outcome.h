@@ -1,0 +1,79 @@
+// Everything a fit gives its user, worked out once for every front end: the fit measures, the
+// estimates with their standard errors and meanings, what they say about change, the warnings
+// and the figure, as typed values that the renderers (fit_tables.h) write out.
+#ifndef LDSGEN_FIT_OUTCOME_H_
+#define LDSGEN_FIT_OUTCOME_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit_measures.h"
+#include "fit_problem.h"
+#include "search.h"
+
+namespace ldsgen {
+
+/// How a fit is made and what it draws.
+struct FitOptions {
+  bool figure = false;    // the figure of the change the estimates say
+  int random_starts = 0;  // more starts about the data's, the best kept
+  SearchOptions search;   // limits, tolerances, and a stop callback for a page or a thread
+};
+
+/// A free value, or a number worked out from them: its name (value_name()), estimate, standard
+/// error (NaN where there is none) and meaning.
+struct ResultRow {
+  std::string name;
+  double estimate, se;
+  std::string meaning;
+};
+
+/// A statement of a free parameter as the R script states it (statements sharing a label each
+/// have theirs): lhs, op and rhs in lower case (=~ ~ ~~ ~1), the group's code (empty: no groups),
+/// the label (the value's name), the estimate and its standard error (NaN where none).
+struct StatementRow {
+  std::string lhs, op, rhs, group, label;
+  double estimate, se;
+};
+
+struct FitOutcome {
+  /// Why the data can't be fitted (no cases, a variable without values, too few cases, ...);
+  /// where it is said, there is nothing else but the warnings.
+  std::string refused;
+  bool converged = false;
+  /// Why the search stopped where it did not converge, in words.
+  std::string stopped;
+  double log_likelihood = 0;
+  std::size_t free = 0;
+  std::int64_t cases = 0;
+  /// lavaan's measures; none where the fit did not converge.
+  std::optional<FitMeasures> measures;
+  /// The estimates, then the equilibrium and eigenvalues.
+  std::vector<ResultRow> rows;
+  /// The estimates a statement each, as lavaan's parameterEstimates() lists them; none where the
+  /// fit did not converge.
+  std::vector<StatementRow> statements;
+  /// What the user must know: cases left out, negative variances, no convergence.
+  std::vector<std::string> warnings;
+  /// With random starts, how many reached the best log-likelihood: "7 of 11 starts reached the
+  /// best log-likelihood".
+  std::string starts;
+  /// The figure of the change the estimates say (empty without convergence, or not asked for).
+  std::string svg;
+};
+
+/// A row for every statement of a free parameter (StatementRow), a group's after another's; the
+/// standard errors NaN where `se` is empty.
+std::vector<StatementRow> statement_rows(const Model& model, const FitProblem& problem,
+                                         const std::vector<double>& estimates,
+                                         const std::vector<double>& se);
+
+/// Fits the model to the data of `problem` from the data's start, with the model's starting
+/// values in place of its own where given, and from more starts about it, the best kept.
+FitOutcome fit_outcome(const Model& model, const FitProblem& problem, const FitOptions& options);
+
+}  // namespace ldsgen
+
+#endif  // LDSGEN_FIT_OUTCOME_H_

@@ -1,0 +1,153 @@
+#include "fit_run.h"
+
+#include "data_file.h"
+#include "data_values.h"
+#include "fit_tables.h"
+#include "formats.h"
+#include "json.h"
+#include "words.h"
+
+namespace ldsgen {
+
+namespace {
+
+FitRun ended(FitRun run, FitRun::Status status, std::string problem) {
+  run.status = status;
+  run.problem = std::move(problem);
+  return run;
+}
+
+// The file's first mebibyte, which the check judges; `whole` where the file ends within it.
+bool beginning_of(DataSource& source, DataBeginning* beginning, std::string* error) {
+  beginning->status = DataBeginning::kRead;
+  bool ended = true;
+  const bool read = source.read(
+      [&](std::string_view block) {
+        beginning->text.append(block);
+        ended = beginning->text.size() < kDataBytes;
+        return ended;
+      },
+      error);
+  if (beginning->text.size() > kDataBytes) beginning->text.resize(kDataBytes);
+  beginning->whole = ended;
+  return read;
+}
+
+// A number as the page shows it; empty where there is none.
+std::string shown(double v, int digits) {
+  return std::isfinite(v) ? in_digits(v, digits) : "";
+}
+
+}  // namespace
+
+FitRun run_fit(const FitRequest& q, DataSource& source) {
+  FitRun run;
+  // The model and the count judged as for a script; with a header and no --columns, the header
+  // names the columns that covariates, groups and an ID are found in, and they are judged again
+  // once it is read.
+  Request request = q.answers;
+  const Model& given = request.variant;
+  const bool header_columns = given.columns.empty() && (!given.covariates.empty() ||
+                                                        !given.groups.empty() || !given.id.empty());
+  Verdict v = judge(request, q.given);
+  if (!header_columns && !v.first().empty())
+    return ended(std::move(run), FitRun::kAnswers, v.first());
+
+  // The beginning of the file, checked before the fit as a script's data are: a file whose
+  // values would pour into cases wrongly is refused.
+  DataBeginning beginning;
+  std::string error;
+  if (!beginning_of(source, &beginning, &error))
+    return ended(std::move(run), FitRun::kUnread, error);
+  if (beginning.text.find_first_not_of(" \t\r\n,") == std::string::npos)
+    return ended(std::move(run), FitRun::kRefused, "the data file holds no values");
+  if (header_columns) {
+    const DataSample sample = check_data(beginning, v.chosen, v.occasions.value, DataUse::kFit);
+    if (sample.header) {
+      for (const ProposedColumn& c : propose_columns(sample, v.chosen, v.occasions.value))
+        request.variant.columns.push_back(c.name);
+      v = judge(request, q.given);
+    }
+  }
+  if (!v.first().empty()) return ended(std::move(run), FitRun::kAnswers, v.first());
+  run.model = v.chosen;
+  run.occasions = v.occasions.value;
+  const Model& m = run.model;
+  const DataSample sample = check_data(beginning, m, run.occasions, DataUse::kFit);
+  run.misread = sample.misread;
+  run.check_warnings = sample.warnings;
+  run.advice = column_options(sample, m, run.occasions);
+  if (!run.misread.empty())
+    return ended(std::move(run), FitRun::kRefused, "not fitted: the file would be read wrongly");
+
+  // The whole file from its start, a block at a time: memory grows with the missing-data
+  // patterns, not the cases.
+  FitDataReader data(m, run.occasions);
+  CaseReader cases(m, run.occasions, data.columns(),
+                   [&](const std::vector<double>& row) { data.add(row); });
+  if (!source.read([&](std::string_view block) { return cases.text(block); }, &error))
+    return ended(std::move(run), FitRun::kUnread, error);
+  if (std::string problem = cases.end(); !problem.empty())
+    return ended(std::move(run), FitRun::kRefused, problem);
+  run.read = data.columns();
+  for (std::size_t place : cases.places()) run.at.push_back(place + 1);
+  const FitProblem problem(m, run.occasions, data.finish());
+  run.outcome = fit_outcome(m, problem, q.options);
+  if (!run.outcome.refused.empty())
+    return ended(std::move(run), FitRun::kRefused, run.outcome.refused);
+  run.status = FitRun::kFitted;
+  return run;
+}
+
+std::string fit_json(const FitRun& run) {
+  Json json;
+  std::string problem = run.problem;
+  if (!run.misread.empty()) {
+    // The console's lines in its order: why, its warnings, its advice.
+    std::vector<std::string> why = run.misread;
+    for (const std::string& warning : run.check_warnings) why.push_back("warning: " + warning);
+    for (const std::string& advice : run.advice) why.push_back(advice);
+    problem = "the file would be read wrongly";
+    for (std::size_t k = 0; k < why.size(); ++k) problem += (k == 0 ? ": " : "; ") + why[k];
+  }
+  json.key("problem").string(printable(problem));
+  if (run.status != FitRun::kFitted) return json.done();
+  const FitOutcome& o = run.outcome;
+  std::vector<std::string> at;
+  for (std::size_t place : run.at) at.push_back(std::to_string(place));
+  json.key("read").strings(run.read);
+  json.key("at").strings(at);
+  json.key("converged").number(o.converged);
+  json.key("cases").number(static_cast<std::uint64_t>(o.cases));
+  std::vector<std::string> measures, rows;
+  if (o.measures)
+    for (const auto& [name, value] : o.measures->named()) {
+      Json measure;
+      measure.key("name").string(name);
+      measure.key("value").string(shown(value, 8));
+      measures.emplace_back(measure.done());
+    }
+  json.key("measures").list(measures);
+  for (const ResultRow& r : o.rows) {
+    Json row;
+    row.key("name").string(r.name);
+    row.key("estimate").string(shown(r.estimate, 6));
+    row.key("se").string(shown(r.se, 4));
+    const double z = r.estimate / r.se;
+    row.key("z").string(std::isfinite(z) ? in_decimals(z, 3) : "");
+    row.key("meaning").string(r.meaning);
+    rows.emplace_back(row.done());
+  }
+  json.key("rows").list(rows);
+  // The warnings as the console gives them.
+  std::vector<std::string> warnings;
+  for (const std::string& w : run.check_warnings) warnings.push_back(printable(w));
+  for (const std::string& w : o.warnings) warnings.push_back(printable(w));
+  json.key("warnings").strings(warnings);
+  json.key("estimates").string(o.converged ? estimates_csv(o) : "");
+  json.key("measuresCsv").string(o.converged ? measures_csv(o) : "");
+  json.key("svg").string(o.svg);
+  return json.done();
+}
+
+}  // namespace ldsgen

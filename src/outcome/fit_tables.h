@@ -1,0 +1,36 @@
+// A fit's outcome written out: the report the console prints, the tables --fit writes (the
+// estimates as lavaan's parameterEstimates() lists them, the fit measures by lavaan's names, both
+// as CSV). Every number in ten significant digits; a cell without a number is empty.
+#ifndef LDSGEN_FIT_TABLES_H_
+#define LDSGEN_FIT_TABLES_H_
+
+#include <string>
+#include <string_view>
+
+#include "fit_outcome.h"
+
+namespace ldsgen {
+
+constexpr char kEstimatesHead[] = "lhs,op,rhs,group,label,estimate,se,z,p";
+constexpr char kMeasuresHead[] = "measure,value";
+
+/// The report as the console prints it: the log-likelihood, the count of free values and of
+/// cases (and of the starts that reached the best), the measures, then a line for each row
+/// (name, estimate, standard error, meaning); first, where the fit did not converge, that the
+/// values are not estimates.
+std::string fit_report(const FitOutcome& outcome);
+
+/// A row for every statement: lhs, op, rhs, group, label, the estimate, its standard error, z
+/// and the two-sided p; the last three empty without standard errors.
+std::string estimates_csv(const FitOutcome& outcome);
+
+/// A row for every measure: name, value.
+std::string measures_csv(const FitOutcome& outcome);
+
+/// Whether a file that starts so is one of these tables, which --fit may write over.
+bool is_estimates_csv(std::string_view start);
+bool is_measures_csv(std::string_view start);
+
+}  // namespace ldsgen
+
+#endif  // LDSGEN_FIT_TABLES_H_
