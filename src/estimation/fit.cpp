@@ -36,7 +36,7 @@ FitResult fit(const FitProblem& problem, const std::vector<double>& start,
 }
 
 FitResult best_fit(const FitProblem& problem, const std::vector<double>& raw, int random,
-                   int* reached, const SearchOptions& options) {
+                   StartCounts* counts, const SearchOptions& options) {
   // Moved about the centred start, so that a slope's mean moves by its own size there.
   const std::vector<double> start = centred_values(problem, raw);
   std::vector<FitResult> fits = {search(problem, start, options)};
@@ -65,11 +65,14 @@ FitResult best_fit(const FitProblem& problem, const std::vector<double>& raw, in
     if (fits[k].converged &&
         (!fits[best].converged || fits[k].log_likelihood > fits[best].log_likelihood))
       best = k;
-  *reached = 0;
-  for (const FitResult& f : fits)
-    *reached += f.converged && fits[best].converged &&
-                std::fabs(f.log_likelihood - fits[best].log_likelihood) <=
-                    1e-6 * std::max(1.0, std::fabs(fits[best].log_likelihood));
+  *counts = {};
+  for (const FitResult& f : fits) {
+    counts->reached += f.converged && fits[best].converged &&
+                       std::fabs(f.log_likelihood - fits[best].log_likelihood) <=
+                           1e-6 * std::max(1.0, std::fabs(fits[best].log_likelihood));
+    counts->not_started += f.values.empty();
+    counts->not_converged += !f.values.empty() && !f.converged;
+  }
   FitResult r = fits[best];
   if (!r.values.empty()) r.values = raw_values(problem, r.values);
   return r;

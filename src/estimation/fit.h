@@ -23,11 +23,16 @@ struct FitResult {
 FitResult fit(const FitProblem& problem, const std::vector<double>& start,
               const SearchOptions& options = {});
 
+/// Of the starts of a fit, how many reached the best log-likelihood, how many could not start
+/// (the covariances they imply not positive definite) and how many did not converge.
+struct StartCounts {
+  int reached = 0, not_started = 0, not_converged = 0;
+};
+
 /// The best of the fits from `start` and from `random` more starts about it (each value moved
-/// at random, the same way every time); how many reached the best log-likelihood, of all
-/// 1 + `random`, in `reached`.
+/// at random, the same way every time); what became of all 1 + `random` in `counts`.
 FitResult best_fit(const FitProblem& problem, const std::vector<double>& start, int random,
-                   int* reached, const SearchOptions& options = {});
+                   StartCounts* counts, const SearchOptions& options = {});
 
 /// Why a fit that did not converge stopped, in words; empty where it converged.
 std::string not_converged(const FitResult& fitted);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "fit_checks.h"
@@ -325,6 +327,36 @@ TEST(Fit, TheFitIsEquivariantToUnitsAndShifts) {
     EXPECT_GT(ma["chisq"], 1);
     for (const char* name : {"chisq", "pvalue", "rmsea", "cfi", "tli", "srmr"})
       EXPECT_NEAR(mb[name], ma[name], 1e-6 * std::fabs(ma[name]) + 1e-9) << name;
+  }
+}
+
+// The data are read once and shared: fits of two models over them, each on its own thread while
+// the other runs, give what each gives alone. The proportional change without a slope can't take
+// the data's centre (read for the dual model): it takes them back at their own values.
+TEST(Fit, FitsShareTheirDataAcrossThreads) {
+  const Model dual, proportional = with_options({{"change", "proportional"}});
+  const auto rows = simulated(400, -0.1);
+  FitDataReader reader(dual, 5);
+  for (const std::vector<double>& row : rows) reader.add(row);
+  const std::shared_ptr<const FitData> data = reader.finish();
+  ASSERT_TRUE(data->has_centre[0]);
+  const FitProblem a(dual, 5, data), b(proportional, 5, data);
+  EXPECT_EQ(b.centre[0], 0);
+  FitResult ra, rb;
+  std::thread one([&] { ra = fit(a, starting_values(a)); });
+  std::thread other([&] { rb = fit(b, starting_values(b)); });
+  one.join();
+  other.join();
+  const FitProblem own = problem_of(proportional, 5, rows);
+  for (const auto& [shared, alone] :
+       {std::pair{ra, fit(a, starting_values(a))}, std::pair{rb, fit(own, starting_values(own))}}) {
+    ASSERT_TRUE(shared.converged && alone.converged);
+    EXPECT_NEAR(shared.log_likelihood, alone.log_likelihood,
+                1e-9 * std::fabs(alone.log_likelihood));
+    ASSERT_EQ(shared.values.size(), alone.values.size());
+    for (std::size_t k = 0; k < alone.values.size(); ++k)
+      EXPECT_NEAR(shared.values[k], alone.values[k],
+                  1e-6 * std::max(1.0, std::fabs(alone.values[k])));
   }
 }
 

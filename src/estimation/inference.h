@@ -5,9 +5,9 @@
 #define LDSGEN_INFERENCE_H_
 
 #include <cstddef>
-#include <functional>
 #include <vector>
 
+#include "derivatives.h"
 #include "fit_problem.h"
 
 namespace ldsgen {
@@ -19,14 +19,6 @@ struct Covariance {
   bool empty() const { return values.empty(); }
   double operator()(std::size_t i, std::size_t j) const { return values[i * size + j]; }
 };
-
-/// The derivatives of `f` at `x` by central differences, a row for each of f's numbers and a
-/// column for each of x's: (f(x + h e_j) - f(x - h e_j)) / (the two points' difference), h
-/// `steps[j]`. Dividing by the difference of the numbers stepped to, not 2h, keeps the rounding
-/// of x + h out of the slope.
-std::vector<std::vector<double>> central_differences(
-    const std::function<std::vector<double>(const std::vector<double>&)>& f,
-    const std::vector<double>& x, const std::vector<double>& steps);
 
 /// The variances of numbers whose derivatives by the free values are `jacobian`'s rows, by the
 /// delta method (J V J'); NaN without a covariance matrix.

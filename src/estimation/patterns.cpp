@@ -8,6 +8,13 @@
 
 namespace ldsgen {
 
+namespace {
+
+// ln(2 pi), of every normal density.
+constexpr double kLog2Pi = 1.8378770664093454836;
+
+}  // namespace
+
 void Patterns::add(const std::vector<double>& values) {
   for (std::size_t v = values.size() - static_cast<std::size_t>(required_); v < values.size(); ++v)
     if (std::isnan(values[v])) {
@@ -93,7 +100,6 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
   const auto all = static_cast<std::size_t>(variables_);
   if (d_mean) d_mean->assign(all, 0);
   if (d_cov) d_cov->assign(all * all, 0);
-  constexpr double kLog2Pi = 1.8378770664093454836;
   double total = 0;
   Eigen::MatrixXd sigma, products, inverse;
   Eigen::VectorXd mu, by_mean;
@@ -333,7 +339,6 @@ Saturated Patterns::saturated() const {
 }
 
 double Patterns::given() const {
-  constexpr double kLog2Pi = 1.8378770664093454836;
   // Every case has them: their covariances are those of all the cases.
   const std::int64_t first = variables_ - required_;
   Eigen::MatrixXd together(required_, required_);
@@ -345,7 +350,6 @@ double Patterns::given() const {
 }
 
 double Patterns::independence() const {
-  constexpr double kLog2Pi = 1.8378770664093454836;
   double total = given();
   const std::int64_t first = variables_ - required_;
   for (std::int64_t v = 0; v < first; ++v) {

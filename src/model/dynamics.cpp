@@ -152,7 +152,7 @@ std::pair<double, bool> transition_size(const System& b) {
                                           b.gx,     b.bx,     b.cx, 0};
   double size = 0;
   bool oscillating = false;
-  for (const std::complex<double>& l : eigenvalues(transition)) {
+  for (const std::complex<double>& l : eigenvalues(transition, 4)) {
     size = std::max(size, std::abs(l));
     oscillating = oscillating || std::fabs(l.imag()) > 1e-12 || l.real() < 0;
   }

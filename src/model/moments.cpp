@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "derivatives.h"
 #include "model_matrices.h"
 
 namespace ldsgen {
@@ -210,25 +211,20 @@ bool identified(const Model& model, std::int64_t occasions) {
   const auto moments = static_cast<Eigen::Index>(s.measured + s.measured * (s.measured + 1) / 2);
   if (free > moments) return false;
   // Central differences: their error is far below the threshold a missing direction falls under.
+  const std::vector<std::vector<double>> slopes = central_differences(
+      [&](const std::vector<double>& at) { return implied_moments(s, at); }, values,
+      std::vector<double>(values.size(), 1e-5));
   Eigen::MatrixXd jacobian(moments, free);
-  for (Eigen::Index k = 0; k < free; ++k) {
-    std::vector<double> up = values, down = values;
-    const double h = 1e-5;
-    up[static_cast<std::size_t>(k)] += h;
-    down[static_cast<std::size_t>(k)] -= h;
-    const std::vector<double> hi = implied_moments(s, up), lo = implied_moments(s, down);
-    for (Eigen::Index i = 0; i < moments; ++i)
-      jacobian(i, k) =
-          (hi[static_cast<std::size_t>(i)] - lo[static_cast<std::size_t>(i)]) / (2 * h);
-  }
+  for (Eigen::Index i = 0; i < moments; ++i)
+    for (Eigen::Index k = 0; k < free; ++k)
+      jacobian(i, k) = slopes[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
   Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
   qr.setThreshold(1e-7);
   return qr.rank() == free;
 }
 
-std::vector<std::complex<double>> eigenvalues(const std::vector<double>& rows) {
-  Eigen::Index n = 0;
-  while (static_cast<std::size_t>(n * n) < rows.size()) ++n;
+std::vector<std::complex<double>> eigenvalues(const std::vector<double>& rows, std::size_t size) {
+  const auto n = static_cast<Eigen::Index>(size);
   Eigen::MatrixXd m(n, n);
   for (Eigen::Index i = 0; i < n; ++i)
     for (Eigen::Index j = 0; j < n; ++j) m(i, j) = rows[static_cast<std::size_t>(i * n + j)];

@@ -64,8 +64,8 @@ std::vector<double> typical_values(const Structure& structure);
 /// implied moments at typical values equals the number of free values.
 bool identified(const Model& model, std::int64_t occasions);
 
-/// The eigenvalues of a square matrix given row by row, in no set order.
-std::vector<std::complex<double>> eigenvalues(const std::vector<double>& rows);
+/// The eigenvalues of a `size` by `size` matrix given row by row, in no set order.
+std::vector<std::complex<double>> eigenvalues(const std::vector<double>& rows, std::size_t size);
 
 }  // namespace ldsgen
 

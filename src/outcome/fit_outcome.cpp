@@ -71,12 +71,19 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
   o.cases = problem.cases();
   o.refused = data_problem(m, problem);
   if (!o.refused.empty()) return o;
-  int reached = 0;
+  StartCounts counts;
   const FitResult r = best_fit(problem, given_starts(problem, starting_values(problem)),
-                               options.random_starts, &reached, options.search);
-  if (options.random_starts > 0)
-    o.starts = std::to_string(reached) + " of " + std::to_string(options.random_starts + 1) +
+                               options.random_starts, &counts, options.search);
+  if (options.random_starts > 0) {
+    o.starts = std::to_string(counts.reached) + " of " + std::to_string(options.random_starts + 1) +
                " starts reached the best log-likelihood";
+    // The others' reasons, which the best alone would lose.
+    if (counts.not_started > 0)
+      o.starts += "; " + std::to_string(counts.not_started) +
+                  " could not start, the covariances they imply not being positive definite";
+    if (counts.not_converged > 0)
+      o.starts += "; " + std::to_string(counts.not_converged) + " did not converge";
+  }
   if (r.values.empty()) {
     o.refused =
         "the fit can't start: the log-likelihood at the starting values is not finite (the "

@@ -170,6 +170,53 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
       << repeated.warnings.back();
 }
 
+// Why a fit did not converge, or why some of its starts did not, is said in words: the search's
+// own reason, never a bare "did not converge".
+TEST(FitOutcome, SaysWhyItDidNotConverge) {
+  const Model uni;
+  Model below;
+  ASSERT_EQ(add_start(&below, "var-y0=-1"), "");
+  auto limited = [](int iterations) {
+    FitOptions o;
+    o.search.max_iterations = iterations;
+    return o;
+  };
+  FitOptions stopped, starts;
+  stopped.search.stop = [] { return true; };
+  starts.random_starts = 10;
+  const struct {
+    const Model& model;
+    bool constant;
+    FitOptions options;
+    const char* said;
+  } cases[] = {
+      {uni,
+       true,
+       {},
+       "the fit did not converge: the search stalled: no step lowered the objective"},
+      {uni, false, limited(3),
+       "the fit did not converge: the search reached its limit of 3 "
+       "iterations"},
+      {uni, false, stopped, "the fit did not converge: the search was stopped"},
+      {below, false, starts,
+       "could not start, the covariances they imply not being positive "
+       "definite"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    FitDataReader data(c.model, 5);
+    if (c.constant) {
+      for (int i = 0; i < 8; ++i) data.add(std::vector<double>(5, 1));
+    } else {
+      simulate(&data, 300);
+    }
+    const FitOutcome o = outcome_of(c.model, &data, c.options);
+    std::string said = o.starts;
+    for (const std::string& w : o.warnings) said += "\n" + w;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+}
+
 // An unrestricted model found less likely than the model, which its maximum can't be, is nothing
 // to measure the model against: its search failed.
 TEST(FitOutcome, AnUnrestrictedModelBelowTheModelMeasuresNothing) {
