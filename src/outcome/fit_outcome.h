@@ -12,6 +12,7 @@
 #include "fit_measures.h"
 #include "fit_problem.h"
 #include "search.h"
+#include "statements.h"
 
 namespace ldsgen {
 
@@ -28,14 +29,6 @@ struct ResultRow {
   std::string name;
   double estimate, se;
   std::string meaning;
-};
-
-/// A statement of a free parameter as the R script states it (statements sharing a label each
-/// have theirs): lhs, op and rhs in lower case (=~ ~ ~~ ~1), the group's code (empty: no groups),
-/// the label (the value's name), the estimate and its standard error (NaN where none).
-struct StatementRow {
-  std::string lhs, op, rhs, group, label;
-  double estimate, se;
 };
 
 struct FitOutcome {
@@ -63,12 +56,6 @@ struct FitOutcome {
   /// The figure of the change the estimates say (empty without convergence, or not asked for).
   std::string svg;
 };
-
-/// A row for every statement of a free parameter (StatementRow), a group's after another's; the
-/// standard errors NaN where `se` is empty.
-std::vector<StatementRow> statement_rows(const Model& model, const FitProblem& problem,
-                                         const std::vector<double>& estimates,
-                                         const std::vector<double>& se);
 
 /// Fits the model to the data of `problem` from the data's start, with the model's starting
 /// values in place of its own where given, and from more starts about it, the best kept.
