@@ -45,21 +45,6 @@ std::string shown(double v, const char* format) {
   return text;
 }
 
-// The values of the first line that holds any, split as the data's reader splits them: the
-// names of a header line, where the file has one.
-std::vector<std::string> first_values(std::string_view text) {
-  std::vector<std::string> values;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : '\n';
-    if (c != ' ' && c != '\t' && c != ',' && c != '\r' && c != '\n') continue;
-    if (i > begin) values.emplace_back(ldsgen::unquoted(text.substr(begin, i - begin)));
-    begin = i + 1;
-    if (c == '\n' && !values.empty()) break;
-  }
-  return values;
-}
-
 }  // namespace
 
 extern "C" {
@@ -118,7 +103,8 @@ bool first_block(std::string_view text, bool last) {
   f.occasions = v.occasions.value;
   const ldsgen::DataSample sample =
       ldsgen::check_data(beginning, f.model, f.occasions, ldsgen::DataUse::kFit);
-  if (sample.header) f.header = first_values(text);
+  // The header's names as the check and the reader read them.
+  if (sample.header) f.header = sample.rows.front();
   f.warnings = sample.warnings;
   if (!sample.misread.empty()) {
     // The console's lines in its order: why, its warnings, its advice.

@@ -21,6 +21,8 @@ TEST(DataValues, PoursTheValuesIntoCases) {
   } cases[] = {
       {"lines as cases", Model(), "1 2 3\n4,5,6\n", {{1, 2, 3}, {4, 5, 6}}},
       {"a case over two lines, tabs", Model(), "1\t2\n3 4 5\r\n6\n", {{1, 2, 3}, {4, 5, 6}}},
+      // Nothing between two commas is no value, as Mplus reads free-format data.
+      {"empty fields", Model(), "1,,2 ,, 3,\n,4,5\t,6\n", {{1, 2, 3}, {4, 5, 6}}},
       {"the missing mark", Model(), ". 2 3\n", {{NAN, 2, 3}}},
       {"a numeric code, as a number",
        with_options({{"missing", "-999"}}),
