@@ -96,18 +96,19 @@ void CaseReader::start() {
     for (const std::string& v : first) value(v);
     return;
   }
-  if (!model_.columns.empty()) {
-    if (first.size() != model_.columns.size())
-      error_ = "the data file's header line names " + std::to_string(first.size()) +
-               " columns, but --columns names " + std::to_string(model_.columns.size());
-    place(model_.columns, false);
-    return;
-  }
+  // Commas separate a header's names, which may hold blanks, as the data check reads them.
   std::vector<std::string> names;
   if (first_text_.find(',') != std::string::npos) {
     for (const std::string& v : header_names(first_text_)) names.emplace_back(unquoted(v));
   } else {
     for (const std::string& v : first) names.emplace_back(unquoted(v));
+  }
+  if (!model_.columns.empty()) {
+    if (names.size() != model_.columns.size())
+      error_ = "the data file's header line names " + std::to_string(names.size()) +
+               " columns, but --columns names " + std::to_string(model_.columns.size());
+    place(model_.columns, false);
+    return;
   }
   place(names, true);
 }
