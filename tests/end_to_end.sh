@@ -233,7 +233,9 @@ data_case "a header" 'y1,y2,y3\n1,2,3\n' "${w}line 1 holds names, not numbers (y
 ldsgen: d.dat: to read its columns as its header names them, give --columns=\"y1 y2 y3\" and remove the header line"
 data_case "one column short" '1 2\n3 4\n' "${w}every line of data read (2 lines) has 2 values, but the script names 3$shift3"
 data_case "ragged lines" '1 2 3\n4 5\n' "${w}line 2 has 2 values where line 1 has 3 (1 line differs): Mplus reads values, not lines, so every case after it is shifted"
-data_case "NA and empty fields" '1,NA,3\n4,,6\n' "${w}line 1, value 2 is 'NA': neither a number nor the missing mark '.' (2 such values); Mplus can't read it"
+data_case "NA and empty fields" '1,NA,3\n4,,6\n' "${w}line 2, value 2 is empty (nothing between two commas): Mplus reads no value there, so every value after it moves one column left (1 such value)
+${w}line 2 has 2 values where line 1 has 3 (1 line differs): Mplus reads values, not lines, so every case after it is shifted
+${w}line 1, value 2 is 'NA': neither a number nor the missing mark '.' (1 such value); Mplus can't read it"
 data_case "-999 codes" '1 2 3\n-999 5 6\n-999 8 9\n' "${w}-999 appears 2 times in column 1, far from the other values: a missing-value code? Mplus takes it as a value unless the script names it as the code
 ldsgen: d.dat: to read -999 as missing, give --missing=-999"
 data_case "commas, tabs, CR LF" '1,2,3\r\n4\t5\t6\r\n' ''
@@ -390,6 +392,12 @@ for line in '1,114 2.5 3' '11,48 2 3'; do
   status=$?
   expect 1 "a comma in a number, 1,114 or 11,48, separates two values"
 done
+# Nothing between two commas is no value, to the fit as to Mplus: the values after it shift.
+with "--fit of an empty field" '' --fit -m uni -d empty.csv -n 3
+printf '1,,3\n4,5,6\n7,8,9\n' >empty.csv
+"${program[@]}" --fit -m uni -d empty.csv -n 3 >stdout 2>stderr
+status=$?
+expect 1 "empty.csv: line 1, value 2 is empty (nothing between two commas): the fit reads no value there"
 # A header names the columns; R's write.csv is read as it is.
 with "--fit of R's write.csv" '' --fit -m uni -d r.csv -n 3
 awk 'BEGIN { print "\"\",\"y1\",\"age\",\"y3\",\"Y2\""; s = 3

@@ -7,6 +7,7 @@
 
 #include "characters.h"
 #include "data_values.h"
+#include "free_format.h"
 #include "numbers.h"
 
 namespace ldsgen {
@@ -24,29 +25,6 @@ double value_of(std::string_view s) {
   double v = 0;
   read_number(s, &v);
   return v;
-}
-
-// The values of one line: blanks and tabs separate them, and so do commas, between which
-// nothing at all is an empty value.
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  const bool commas = line.find(',') != std::string_view::npos;
-  while (true) {
-    const std::size_t comma = std::min(line.find(','), line.size());
-    std::string_view part = line.substr(0, comma);
-    const std::size_t before = out.size();
-    for (std::size_t i = 0; i < part.size();) {
-      while (i < part.size() && is_blank(part[i])) ++i;
-      std::size_t j = i;
-      while (j < part.size() && !is_blank(part[j])) ++j;
-      if (j > i) out.push_back(part.substr(i, j - i));
-      i = j;
-    }
-    if (commas && out.size() == before) out.push_back(part.substr(0, 0));
-    if (comma == line.size()) break;
-    line.remove_prefix(comma + 1);
-  }
-  return out;
 }
 
 // The values researchers write for a missing one.
@@ -104,16 +82,18 @@ class Checker {
   bool first_ = true;
   std::size_t lines_ = 0, first_line_ = 0, ragged_ = 0, ragged_line_ = 0, ragged_count_ = 0;
   Odd odd_;
-  bool na_ = false;                           // the file holds NA, R's missing value
+  Odd empty_;        // nothing between two commas, which Mplus reads as no value
+  bool na_ = false;  // the file holds NA, R's missing value
   std::vector<std::vector<double>> columns_;  // each column's numbers
 };
 
 void Checker::line(std::size_t at, std::string_view text) {
-  std::vector<std::string_view> values = fields(text);
+  const FreeFormatLine split = free_format_line(text);
+  std::vector<std::string_view> values = split.values;
   if (values.empty()) return;  // Mplus reads values, so an empty line is nothing
   if (sample_.rows.size() < kShownRows) sample_.rows.emplace_back(values.begin(), values.end());
   std::size_t words = 0;
-  for (std::string_view v : values) words += !v.empty() && !is_number(v) && !missing(v);
+  for (std::string_view v : values) words += !is_number(v) && !missing(v);
   if (first_ && (sample_.fit ? is_header(values, model_.missing) : 2 * words > values.size())) {
     sample_.header = true;
     sample_.header_line = at;
@@ -132,6 +112,8 @@ void Checker::line(std::size_t at, std::string_view text) {
   if (sample_.fit)
     for (std::string_view& v : values) v = unquoted(v);
   first_ = false;
+  for (std::size_t before : split.empty)
+    if (empty_.count++ == 0) empty_ = {1, at, before + 1, ""};
   if (lines_++ == 0) {
     sample_.columns = values.size();
     first_line_ = at;
@@ -150,7 +132,7 @@ void Checker::line(std::size_t at, std::string_view text) {
       // The fit says where a value is no number as it reads it; R's NA has its option.
       na_ = na_ || (v == "NA" && !sample_.header);
     } else if (odd_.count++ == 0) {
-      odd_ = {1, at, k + 1, v.empty() ? "empty" : "'" + shortened(v) + "'"};
+      odd_ = {1, at, k + 1, "'" + shortened(v) + "'"};
     }
   }
 }
@@ -250,6 +232,12 @@ DataSample Checker::done() {
                             : !model_.columns.empty() ? "--columns names "
                             : sample_.header          ? "its header names "
                                                       : "the model names ";
+  if (empty_.count > 0) {
+    misread("line " + std::to_string(empty_.line) + ", value " + std::to_string(empty_.value) +
+            " is empty (nothing between two commas): " + reader +
+            " no value there, so every value after it moves one column left (" +
+            counted(empty_.count, "such value", "such values") + ")");
+  }
   if (lines_ > 0 && ragged_ == 0 && sample_.columns != names_) {
     misread((lines_ == 1
                  ? "the line of data has "

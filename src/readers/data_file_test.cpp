@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "data_values.h"
 #include "model_options.h"
 #include "mplus_sections.h"
 #include "script.h"
@@ -56,13 +57,23 @@ TEST(DataFile, WarnsOfWhatMplusWouldReadWrongly) {
        {"line 1 has 4 values, but the script names 3",
         "line 2 has 2 values where line 1 has 4 (1 line differs): Mplus reads values, not lines, "
         "so every case after it is shifted"}},
+      // Nothing between two commas is no value to Mplus: the line holds a value less.
       {"NA and empty fields",
        "1,NA,3\n4,,6\n. 8 9\n",
-       {"line 1, value 2 is 'NA': neither a number nor the missing mark '.' (2 such values); "
+       {"line 2, value 2 is empty (nothing between two commas): Mplus reads no value there, so "
+        "every value after it moves one column left (1 such value)",
+        "line 2 has 2 values where line 1 has 3 (1 line differs): Mplus reads values, not lines, "
+        "so every case after it is shifted",
+        "line 1, value 2 is 'NA': neither a number nor the missing mark '.' (1 such value); "
         "Mplus can't read it"}},
       {"an empty field first",
        "1,,3\n4,NA,6\n",
-       {"line 1, value 2 is empty: neither a number nor the missing mark '.' (2 such values); "
+       {"line 1, value 2 is empty (nothing between two commas): Mplus reads no value there, so "
+        "every value after it moves one column left (1 such value)",
+        "line 1 has 2 values, but the script names 3",
+        "line 2 has 3 values where line 1 has 2 (1 line differs): Mplus reads values, not lines, "
+        "so every case after it is shifted",
+        "line 2, value 2 is 'NA': neither a number nor the missing mark '.' (1 such value); "
         "Mplus can't read it"}},
       {"-999 codes",
        "1 2 3\n-999 5 6\n7 8 -999\n-999 9 -999\n2 3 4\n",
@@ -108,6 +119,41 @@ TEST(DataFile, WarnsOfWhatMplusWouldReadWrongly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(check_data(read(c.text, c.whole), c.model, 3).warnings, c.warnings);
+  }
+}
+
+// The check reads a line's values as the fit reads them, and as Mplus does: blanks, tabs and
+// commas separate them, and nothing between two commas is no value. The check counted `1,,3`
+// as three values where the fit read two.
+TEST(DataFile, TheCheckAndTheFitReadTheSameValues) {
+  const struct {
+    const char* text;
+    std::vector<std::size_t> values;  // on each line
+  } cases[] = {
+      {"1,,3\n4,5,6\n", {2, 3}}, {"1,2,3\n,4,5,6\n", {3, 3}},
+      {"1,2,3,\n", {3}},         {"1 , 2 , 3\n", {3}},
+      {"1, ,3\n", {2}},          {"1\t2\t3\n4\t\t5\n", {3, 2}},
+      {",,1,,\n", {1}},          {"1,2\t,\t3\n", {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::size_t> checked;
+    for (const std::vector<std::string>& row : check_data(read(c.text), Model(), 3).rows)
+      checked.push_back(row.size());
+    EXPECT_EQ(checked, c.values);
+    // One value a case: the fit reads as many cases as a line holds values.
+    std::vector<std::size_t> fitted;
+    std::string_view text = c.text;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      std::size_t cases = 0;
+      EXPECT_EQ(read_cases(text.substr(0, end), Model(), 1, {"y1"},
+                           [&](const std::vector<double>&) { ++cases; }),
+                "");
+      fitted.push_back(cases);
+      text.remove_prefix(end + 1);
+    }
+    EXPECT_EQ(fitted, c.values);
   }
 }
 
@@ -252,6 +298,15 @@ TEST(DataFile, TheFitRefusesAFileItWouldReadWrongly) {
         "line 2 has 3 values where line 1 has 4 (1 line differs): the fit reads values, not "
         "lines, so every case after it is shifted (a comma in a number, 1,114 or 11,48, separates "
         "two values)"},
+       {}},
+      {"empty fields, on every line",
+       Model(),
+       "1,,3,\n4, ,6\n",
+       {"line 1, value 2 is empty (nothing between two commas): the fit reads no value there, so "
+        "every value after it moves one column left (2 such values)",
+        "every line of data read (2 lines) has 2 values, but the model names 3: the fit reads 3 "
+        "values a case, so the cases shift and the results are wrong; name every column of the "
+        "file, the model's among them"},
        {}},
       {"a header without the model's names",
        Model(),

@@ -96,31 +96,32 @@ void CaseReader::start() {
     for (const std::string& v : first) value(v);
     return;
   }
-  if (!model_.columns.empty()) {
-    if (first.size() != model_.columns.size())
-      error_ = "the data file's header line names " + std::to_string(first.size()) +
-               " columns, but --columns names " + std::to_string(model_.columns.size());
-    place(model_.columns, false);
-    return;
-  }
+  // Commas separate a header's names, which may hold blanks, as the data check reads them.
   std::vector<std::string> names;
   if (first_text_.find(',') != std::string::npos) {
     for (const std::string& v : header_names(first_text_)) names.emplace_back(unquoted(v));
   } else {
     for (const std::string& v : first) names.emplace_back(unquoted(v));
   }
+  if (!model_.columns.empty()) {
+    if (names.size() != model_.columns.size())
+      error_ = "the data file's header line names " + std::to_string(names.size()) +
+               " columns, but --columns names " + std::to_string(model_.columns.size());
+    place(model_.columns, false);
+    return;
+  }
   place(names, true);
 }
 
-void CaseReader::value(std::string_view word) {
-  if (!error_.empty()) return;
+bool CaseReader::value(std::string_view word) {
+  if (!error_.empty()) return false;
   if (!started_) {
     first_.emplace_back(word);
     // A first line of a mebibyte is decided on there: numbers may fill a line (Mplus reads
     // values, not lines), but a header that long is no header.
     first_size_ += word.size() + 1;
     if (first_size_ > (std::size_t{1} << 20)) start();
-    return;
+    return error_.empty();
   }
   double v = NAN;
   if (header_) word = unquoted(word);
@@ -134,48 +135,39 @@ void CaseReader::value(std::string_view word) {
     } else if (!number) {
       error_ = "line " + std::to_string(line_) + " of the data file holds '" + cut_value(word) +
                "', which is no number";
-      return;
+      return false;
     }
   }
   row_[filled_++] = v;
-  if (filled_ < row_.size()) return;
+  if (filled_ < row_.size()) return true;
   for (std::size_t k = 0; k < place_.size(); ++k) values_[k] = row_[place_[k]];
   each_(values_);
   filled_ = 0;
+  return true;
 }
 
 bool CaseReader::text(std::string_view block) {
-  std::size_t begin = 0, line_begin = 0;
-  for (std::size_t i = 0; i < block.size() && error_.empty(); ++i) {
-    const char c = block[i];
-    if (c != ' ' && c != '\t' && c != ',' && c != '\r' && c != '\n') continue;
-    if (partial_.empty()) {
-      if (i > begin) value(block.substr(begin, i - begin));
-    } else {
-      partial_.append(block.substr(begin, i - begin));
-      value(partial_);
-      partial_.clear();
-    }
-    begin = i + 1;
-    if (c != '\n') continue;
-    if (!started_) {
-      // The first line of values is kept as text too; a blank line before it is not it.
-      first_text_ =
-          first_.empty() ? "" : first_text_ + std::string(block.substr(line_begin, i - line_begin));
-      line_begin = i + 1;
-      if (!first_.empty()) start();
-    }
-    ++line_;
-  }
-  if (!started_) first_text_.append(block.substr(line_begin));
-  // A value a block ends inside waits for the rest; values are short.
-  if (begin < block.size() && partial_.size() < 4096) partial_.append(block.substr(begin));
+  block_ = block;
+  line_begin_ = 0;
+  splitter_.text(block, this);
+  if (!started_) first_text_.append(block.substr(line_begin_));
   return error_.empty();
 }
 
+void CaseReader::line_end(std::size_t at) {
+  if (!started_) {
+    // The first line of values is kept as text too; a blank line before it is not it.
+    first_text_ = first_.empty()
+                      ? ""
+                      : first_text_ + std::string(block_.substr(line_begin_, at - line_begin_));
+    line_begin_ = at + 1;
+    if (!first_.empty()) start();
+  }
+  ++line_;
+}
+
 std::string CaseReader::end() {
-  if (!partial_.empty()) value(partial_);
-  partial_.clear();
+  splitter_.end(this);
   if (!started_ && error_.empty()) start();
   if (error_.empty() && filled_ != 0)
     error_ = "the data file's last case has " + std::to_string(filled_) + " of its " +

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "free_format.h"
 #include "model.h"
 
 namespace ldsgen {
@@ -35,7 +36,7 @@ std::vector<std::string> header_names(std::string_view line);
 /// them, else by the header's names; a column the model does not use then need not hold numbers
 /// (row names, words), quotes around a value are not part of it, and NA is missing as R writes
 /// it, whatever the code.
-class CaseReader {
+class CaseReader : private FreeFormatReader {
  public:
   CaseReader(const Model& model, std::int64_t occasions, const std::vector<std::string>& names,
              std::function<void(const std::vector<double>&)> each);
@@ -50,7 +51,10 @@ class CaseReader {
   const std::vector<std::size_t>& places() const { return place_; }
 
  private:
-  void value(std::string_view word);
+  bool value(std::string_view word) override;
+  // Mplus reads no value between two commas; the data check says so.
+  void empty_field() override {}
+  void line_end(std::size_t at) override;
   // Decides, at the end of the first line of values, whether it is a header, and places the
   // columns.
   void start();
@@ -65,7 +69,9 @@ class CaseReader {
   std::vector<std::string> first_;  // the first line's values, until it is known to be a header
   std::string first_text_;          // and its text, where commas may separate names with blanks
   std::size_t first_size_ = 0, filled_ = 0, line_ = 1;
-  std::string partial_;  // a value a block ended inside
+  FreeFormatSplitter splitter_;
+  std::string_view block_;      // the block being read
+  std::size_t line_begin_ = 0;  // where in it the first line of values began
   std::string error_;
   double code_ = 0;
   bool numeric_code_ = false, started_ = false, header_ = false;

@@ -21,6 +21,8 @@ TEST(DataValues, PoursTheValuesIntoCases) {
   } cases[] = {
       {"lines as cases", Model(), "1 2 3\n4,5,6\n", {{1, 2, 3}, {4, 5, 6}}},
       {"a case over two lines, tabs", Model(), "1\t2\n3 4 5\r\n6\n", {{1, 2, 3}, {4, 5, 6}}},
+      // Nothing between two commas is no value, as Mplus reads free-format data.
+      {"empty fields", Model(), "1,,2 ,, 3,\n,4,5\t,6\n", {{1, 2, 3}, {4, 5, 6}}},
       {"the missing mark", Model(), ". 2 3\n", {{NAN, 2, 3}}},
       {"a numeric code, as a number",
        with_options({{"missing", "-999"}}),
@@ -47,6 +49,10 @@ TEST(DataValues, PoursTheValuesIntoCases) {
        Model(),
        "ID,y1,y2,y3,age at start\n1,1,2,3,40\n2,4,5,6,41\n",
        {{1, 2, 3}, {4, 5, 6}}},
+      {"a name with blanks, under --columns",
+       with_options({{"columns", "id age y1 y2 y3"}}),
+       "ID,age at start,y1,y2,y3\n1,40,1,2,3\n",
+       {{1, 2, 3}}},
       {"NA under a header, whatever the code",
        with_options({{"missing", "-9"}}),
        "y1 y2 y3\nNA -9 3\n",

@@ -899,9 +899,10 @@ let fitSeconds = '', fitLoaded = '';
   for (const id of ['columns', 'id-column']) await p.fill(`#${id}`, '');
   await options(p, false);
 
-  // R's write.csv: a header of quoted names, row names, NA; the header names the columns.
+  // R's write.csv: a header of quoted names, one with blanks, row names, NA; the header names
+  // the columns, the places said among them as the reader finds them.
   const r = path.join(dir, 'r.csv');
-  fs.writeFileSync(r, '"","id","age","sex","y1","y2","y3"\n' + rows.map((row, k) =>
+  fs.writeFileSync(r, '"","id","age at start","sex","y1","y2","y3"\n' + rows.map((row, k) =>
       [`"${k + 1}"`, ...row.map((v, c) => (c >= 3 && (k + c) % 17 === 0 ? 'NA' : v))].join(','))
       .join('\n') + '\n');
   await options(p, true);
