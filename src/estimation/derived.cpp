@@ -41,11 +41,10 @@ std::vector<double> settling_errors(const Model& m, const FitProblem& problem, s
   const std::vector<double> values = centred_values(problem, raw);
   std::vector<double> steps;
   for (double v : values) steps.push_back(1e-6 * std::max(1.0, std::fabs(v)));
-  const std::vector<std::vector<double>> slopes = central_differences(
-      [&](const std::vector<double>& at) {
-        return numbers_of(settling(m, group_estimates(problem, g, at)));
-      },
-      values, steps);
+  auto numbers = [&](const std::vector<double>& at) {
+    return numbers_of(settling(m, group_estimates(problem, g, at)));
+  };
+  const std::vector<std::vector<double>> slopes = central_differences(numbers, values, steps);
   std::vector<double> se = delta_method(slopes, covariance);
   for (double& s : se) s = std::sqrt(s);
   return se;

@@ -37,12 +37,11 @@ Covariance centred_covariance(const FitProblem& problem, const std::vector<doubl
   // part of its standard error in any units.
   std::vector<double> steps = value_units(problem, estimates);
   for (double& step : steps) step *= 1e-4;
-  const std::vector<std::vector<double>> slopes = central_differences(
-      [&](const std::vector<double>& at) {
-        double ll = 0;
-        return gradient(problem, at, &ll);
-      },
-      estimates, steps);
+  auto slope = [&](const std::vector<double>& at) {
+    double ll = 0;
+    return gradient(problem, at, &ll);
+  };
+  const std::vector<std::vector<double>> slopes = central_differences(slope, estimates, steps);
   Eigen::MatrixXd hessian(size, size);
   for (Eigen::Index i = 0; i < size; ++i)
     for (Eigen::Index j = 0; j < size; ++j)

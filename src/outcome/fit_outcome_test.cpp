@@ -181,7 +181,8 @@ TEST(FitOutcome, SaysWhyItDidNotConverge) {
     o.search.max_iterations = iterations;
     return o;
   };
-  FitOptions stopped, starts;
+  FitOptions stopped, starts, few = limited(3);
+  few.random_starts = 2;
   stopped.search.stop = [] { return true; };
   starts.random_starts = 10;
   const struct {
@@ -198,6 +199,7 @@ TEST(FitOutcome, SaysWhyItDidNotConverge) {
        "the fit did not converge: the search reached its limit of 3 "
        "iterations"},
       {uni, false, stopped, "the fit did not converge: the search was stopped"},
+      {uni, false, few, "0 of 3 starts reached the best log-likelihood; 3 did not converge"},
       {below, false, starts,
        "could not start, the covariances they imply not being positive "
        "definite"},
