@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 
 #include "dialogue.h"
+#include "fit_checks.h"
 #include "model_options.h"
 #include "script.h"
 
@@ -268,6 +271,14 @@ FitProblem problem_of(const Model& model, std::int64_t occasions,
   FitDataReader reader(model, occasions);
   for (const std::vector<double>& row : rows) reader.add(row);
   return FitProblem(model, occasions, reader.finish());
+}
+
+double& value(const Model& m, const FitProblem& problem, std::vector<double>* values,
+              const std::string& name) {
+  for (std::size_t k = 0; k < values->size(); ++k)
+    if (value_name(m, problem, k) == name) return (*values)[k];
+  ADD_FAILURE() << "no " << name;
+  return values->front();
 }
 
 }  // namespace ldsgen::testing

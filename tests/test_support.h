@@ -118,6 +118,10 @@ struct Box {
 };
 std::vector<Box> boxes(const std::string& svg);
 
+/// One of the free values among `values`, by its name (value_name()); a failure where none has it.
+double& value(const Model& model, const FitProblem& problem, std::vector<double>* values,
+              const std::string& name);
+
 /// The problem of a model over these cases, read as a file's are (NaN where missing).
 FitProblem problem_of(const Model& model, std::int64_t occasions,
                       const std::vector<std::vector<double>>& rows);

@@ -10,15 +10,6 @@
 namespace ldsgen::testing {
 namespace {
 
-// A value of the fit by its name.
-double& value(const Model& m, const FitProblem& problem, std::vector<double>* values,
-              const std::string& name) {
-  for (std::size_t k = 0; k < values->size(); ++k)
-    if (value_name(m, problem, k) == name) return (*values)[k];
-  ADD_FAILURE() << "no " << name;
-  return values->front();
-}
-
 // The equilibrium's standard error is the delta method's: for one variable, -slope / beta has
 // the gradient (-1 / beta, slope / beta^2).
 TEST(Derived, TheEquilibriumsStandardErrorIsTheDeltaMethods) {

@@ -15,15 +15,6 @@
 namespace ldsgen::testing {
 namespace {
 
-// A value of the fit by its name.
-double& value(const Model& m, const FitProblem& problem, std::vector<double>* values,
-              const std::string& name) {
-  for (std::size_t k = 0; k < values->size(); ++k)
-    if (value_name(m, problem, k) == name) return (*values)[k];
-  ADD_FAILURE() << "no " << name;
-  return values->front();
-}
-
 // Cases of one variable at 5 occasions: levels from 10 give or take 2, slopes 2 give or take a
 // half, proportional change -0.2, each value give or take a half; then `more` (the covariate's,
 // the group's) if any. Drawn the same way every time.
