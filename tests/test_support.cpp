@@ -1,7 +1,5 @@
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -277,8 +275,7 @@ double& value(const Model& m, const FitProblem& problem, std::vector<double>* va
               const std::string& name) {
   for (std::size_t k = 0; k < values->size(); ++k)
     if (value_name(m, problem, k) == name) return (*values)[k];
-  ADD_FAILURE() << "no " << name;
-  return values->front();
+  throw std::invalid_argument("the fit has no value " + name);
 }
 
 }  // namespace ldsgen::testing

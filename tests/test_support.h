@@ -118,7 +118,7 @@ struct Box {
 };
 std::vector<Box> boxes(const std::string& svg);
 
-/// One of the free values among `values`, by its name (value_name()); a failure where none has it.
+/// One of the free values among `values`, by its name (value_name()); throws where none has it.
 double& value(const Model& model, const FitProblem& problem, std::vector<double>* values,
               const std::string& name);
 
