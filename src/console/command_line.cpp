@@ -30,7 +30,8 @@ const std::vector<Option>& options() {
         {"data", 'd', true, &CommandLine::data, nullptr},
         {"occasions", 'n', true, &CommandLine::occasions, nullptr},
     };
-    for (const ModelOption& m : model_options()) o.push_back({m.name, 0, true, nullptr, nullptr});
+    for (const ModelOption& m : model_options())
+      o.push_back({m.name, 0, m.value != nullptr, nullptr, nullptr});
     o.insert(o.end(), {
                           {"svg", 0, true, &CommandLine::svg, nullptr},
                           {"no-legend", 0, false, nullptr, &CommandLine::no_legend},
@@ -42,6 +43,7 @@ const std::vector<Option>& options() {
                           {"estimates", 0, true, &CommandLine::estimates, nullptr},
                           {"measures", 0, true, &CommandLine::measures, nullptr},
                           {"random-starts", 0, true, &CommandLine::random_starts_given, nullptr},
+                          {"parameters", 0, true, &CommandLine::parameters, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -206,7 +208,7 @@ std::string option_lines(bool data_file) {
   std::string text;
   for (const ModelOption& o : model_options()) {
     if (o.data_file != data_file) continue;
-    std::string head = std::string("      --") + o.name + "=" + o.value;
+    std::string head = std::string("      --") + o.name + (o.value ? std::string("=") + o.value : "");
     head += head.size() < kText ? std::string(kText - head.size(), ' ')
                                 : "\n" + std::string(kText, ' ');
     for (const char* line : o.help) {
@@ -262,6 +264,9 @@ std::string usage() {
          "                         npar, aic, bic, bic2, chisq, df, pvalue, rmsea, cfi, tli, ...)\n"
          "      --random-starts=K  with --fit, K more starts about the data's, the same every\n"
          "                         run; the best kept, and how many reached it said\n"
+         "      --parameters=FILE  with --fit, the report's table as CSV, a row a parameter\n"
+         "                         (one held equal once): estimate, SE, z, p, the interval\n"
+         "                         (--ci), and the standardized ones with --standardized\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

@@ -17,7 +17,7 @@ struct CommandLine {
   std::optional<std::string> script, model, data, occasions;  // answers, as given
   std::optional<std::string> svg, draw, lavaan, dynamics;
   /// With --fit: the files the estimates and the fit measures go to, as CSV.
-  std::optional<std::string> estimates, measures;
+  std::optional<std::string> estimates, measures, parameters;
   /// With --fit: how many starts to try besides the data's (--random-starts=K).
   std::optional<std::string> random_starts_given;
   int random_starts = 0;

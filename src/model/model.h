@@ -37,6 +37,9 @@ enum class Invariance { Strong, Weak };
 constexpr int kMostIndicators = 9;
 
 /// The names of one variable's statements, all made from its stem: y1, ly1, dy1, y0 and sy.
+/// How a model is estimated: ML, or ML with robust standard errors and a scaled chi-square.
+enum class Estimator { ML, MLR };
+
 struct VariableNames {
   explicit VariableNames(std::string_view stem);
   std::string stem, level, difference, slope, initial;
@@ -92,6 +95,13 @@ struct Model {
   std::vector<std::string> equal;
   /// How the data file marks a missing value: "." (Mplus's own), "*", or a number such as -999.
   std::string missing = ".";
+  /// How the model is estimated: maximum likelihood, or with standard errors and a chi-square
+  /// robust to data that are not normal (MLR).
+  Estimator estimator = Estimator::ML;
+  /// Whether the results add the standardized estimates (std.lv and std.all).
+  bool standardized = false;
+  /// The confidence level of the estimates' intervals.
+  double ci_level = 0.95;
 
   Change change(bool x) const { return x ? x_change : y_change; }
   bool slope(bool x) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "numbers.h"
+
 namespace ldsgen {
 
 namespace {
@@ -196,6 +198,28 @@ const std::vector<Choice> kChanges = {
     {change_word(Change::Constant), "Constant change only (a slope)"},
     {change_word(Change::None), "No change"},
 };
+
+std::string set_estimator(Model* m, std::string_view, std::string_view value) {
+  if (value != "ml" && value != "mlr") return "unknown estimator '" + std::string(value) + "': ml or mlr";
+  m->estimator = value == "mlr" ? Estimator::MLR : Estimator::ML;
+  return "";
+}
+
+std::string set_standardized(Model* m, std::string_view, std::string_view value) {
+  if (value != "" && value != "yes" && value != "no")
+    return "--standardized takes no value, or yes or no: not '" + std::string(value) + "'";
+  m->standardized = value != "no";
+  return "";
+}
+
+std::string set_ci(Model* m, std::string_view, std::string_view value) {
+  double level = 0;
+  if (!read_number(value, &level) || !(level > 0 && level < 1))
+    return "the confidence level '" + std::string(value) +
+           "' is not a number between 0 and 1, such as 0.95";
+  m->ci_level = level;
+  return "";
+}
 
 // How a field's text is taken: as typed, without blanks around it, or a word an option.
 enum Words { kAsTyped, kTrimmed, kEachWord };
@@ -428,6 +452,36 @@ const std::vector<ModelOption>& model_options() {
              "Parameters held equal across the groups, separated by blanks: keys such as "
              "beta-y, change for every change and coupling, all for all.",
              "change", kTrimmed)},
+      {"estimator",
+       "ML",
+       {"ml (default), or mlr: standard errors and a chi-square robust to",
+        "data that are not normal (ESTIMATOR = MLR;), for --fit too"},
+       false,
+       false,
+       set_estimator,
+       nullptr,
+       list("estimator", "Estimator",
+            {{"ml", "Maximum likelihood (ML)"},
+             {"mlr", "Robust maximum likelihood (MLR): for data that are not normal"}})},
+      {"standardized",
+       nullptr,
+       {"the standardized estimates too (std.all, std.lv): the Mplus",
+        "script asks for them and their intervals, the R script too"},
+       false,
+       false,
+       set_standardized,
+       nullptr,
+       list("standardized", "Standardized estimates",
+            {{"no", "No"}, {"yes", "Yes: std.all and std.lv beside the estimates"}})},
+      {"ci",
+       "LEVEL",
+       {"the confidence level of the fit's intervals (default 0.95)"},
+       false,
+       false,
+       set_ci,
+       nullptr,
+       field("ci", "Confidence level of the intervals", "0.95", 16,
+             "A number between 0 and 1: 0.95 for 95% intervals.", "", kTrimmed)},
       {"missing",
        "CODE",
        {"how the file marks a missing value: . (default), * or a",

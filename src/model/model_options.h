@@ -36,7 +36,8 @@ struct PageField {
 
 struct ModelOption {
   const char* name;
-  /// What --help calls its value: STEM, KIND, ...
+  /// What --help calls its value: STEM, KIND, ...; null for an option that takes none
+  /// (--standardized), which is set with an empty value.
   const char* value;
   /// What --help says of it; a line each.
   std::vector<const char*> help;

@@ -516,14 +516,18 @@ void write_lavaan_script(ScriptWriter& w, const Model& m, std::string_view data_
   w.line();
   w.line("# lavaan() frees nothing of its own: every parameter is stated above.");
   w.line("# Missing values are handled by full-information maximum likelihood.");
+  // Robust ML where asked: standard errors and a chi-square robust to data that are not normal.
+  const std::string_view robust = m.estimator == Estimator::MLR ? ", estimator = \"MLR\"" : "";
   if (m.groups.empty()) {
-    w.line("fit <- lavaan(model, data = data, meanstructure = TRUE, missing = \"fiml\")");
+    w.line("fit <- lavaan(model, data = data, meanstructure = TRUE, missing = \"fiml\"", robust,
+           ")");
   } else {
     w.line("fit <- lavaan(model, data = data, group = \"", lower_case(m.group_column),
            "\", meanstructure = TRUE,");
-    w.line("              missing = \"fiml\")");
+    w.line("              missing = \"fiml\"", robust, ")");
   }
-  w.line("summary(fit, fit.measures = TRUE)");
+  w.line(m.standardized ? "summary(fit, fit.measures = TRUE, standardized = TRUE, ci = TRUE)"
+                        : "summary(fit, fit.measures = TRUE)");
 }
 
 }  // namespace ldsgen

@@ -142,12 +142,13 @@ void write_variable_sections(ScriptWriter& w, const Model& model, std::int64_t o
     w.line(" MISSING=ALL (", std::string_view(model.missing), ");");
   }
   w.line(" ANALYSIS: TYPE=MEANSTRUCTURE;");
+  if (model.estimator == Estimator::MLR) w.line(" ESTIMATOR = MLR;");
   w.line(" ITERATIONS = 8000;");
   w.line("MODEL:");
 }
 
-void write_output_section(ScriptWriter& w) {
-  w.line("OUTPUT:  TECH1 TECH4;");
+void write_output_section(ScriptWriter& w, const Model& model) {
+  w.line(model.standardized ? "OUTPUT:  TECH1 TECH4 STANDARDIZED CINTERVAL;" : "OUTPUT:  TECH1 TECH4;");
 }
 
 bool is_ldsgen_script(std::string_view start) {

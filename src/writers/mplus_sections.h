@@ -16,7 +16,9 @@ void write_preamble(ScriptWriter& w);
 
 void write_data_section(ScriptWriter& w, std::string_view data_file);
 void write_variable_sections(ScriptWriter& w, const Model& model, std::int64_t occasions);
-void write_output_section(ScriptWriter& w);
+/// OUTPUT: the technical output, and the standardized estimates with their intervals where the
+/// model asks for them.
+void write_output_section(ScriptWriter& w, const Model& model);
 
 /// Whether a file that starts with these bytes (its first kScriptStart, or all of it) was
 /// written by ldsgen: its first line is the banner's top edge, after a UTF-8 byte order mark

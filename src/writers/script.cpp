@@ -15,7 +15,7 @@ void write_model_sections(ScriptWriter& w, const Model& model, std::int64_t occa
     write_bivariate_body(w, model, occasions);
   }
   write_group_sections(w, model, occasions);
-  write_output_section(w);
+  write_output_section(w, model);
 }
 
 void write_script(ScriptWriter& w, const Model& model, std::string_view data_file,
