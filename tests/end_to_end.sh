@@ -317,7 +317,8 @@ for round in 1 2; do
   status=$?
   expect 0 ""
 done
-head -2 e.csv | tr '\n' ' ' | grep -q '^lhs,op,rhs,group,label,estimate,se,z,p y0,~1,,,mean_y0,' ||
+head -2 e.csv | tr '\n' ' ' |
+  grep -q '^lhs,op,rhs,group,label,estimate,se,z,p,ci.lower,ci.upper y0,~1,,,mean_y0,' ||
   fail "not the table of estimates: $(head -2 e.csv)"
 [ "$(cut -d, -f1 m.csv | tr '\n' ' ')" = "measure logl npar aic bic bic2 chisq df pvalue rmsea \
 rmsea.ci.lower rmsea.ci.upper cfi tli srmr " ] || fail "not the measures: $(cat m.csv)"

@@ -168,6 +168,7 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
         "--fit asks nothing: give the model (-m), the data file (-d) and the occasions (-n)";
   if ((line.estimates || line.measures) && !line.fit)
     line.error = "--estimates and --measures write what --fit finds: give --fit";
+  if (line.parameters && !line.fit) line.error = "--parameters writes what --fit finds: give --fit";
   if (line.random_starts_given && !line.fit)
     line.error = "--random-starts gives --fit more starts: give --fit";
   if (line.random_starts_given && line.error.empty()) {
@@ -208,7 +209,8 @@ std::string option_lines(bool data_file) {
   std::string text;
   for (const ModelOption& o : model_options()) {
     if (o.data_file != data_file) continue;
-    std::string head = std::string("      --") + o.name + (o.value ? std::string("=") + o.value : "");
+    std::string head =
+        std::string("      --") + o.name + (o.value ? std::string("=") + o.value : "");
     head += head.size() < kText ? std::string(kText - head.size(), ' ')
                                 : "\n" + std::string(kText, ' ');
     for (const char* line : o.help) {

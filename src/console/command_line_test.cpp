@@ -95,7 +95,7 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--start=1"}, "the starting value '1' is not LABEL=VALUE"},
       {{"--c=none"},
        "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--change-coupling' "
-       "'--columns' '--covariates'"},
+       "'--columns' '--covariates' '--ci'"},
       {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
       {{"--covariates=age"},
        "--covariates names columns of the data file: give them all with --columns"},
@@ -109,6 +109,11 @@ TEST(CommandLine, ReadsTheModelsOptions) {
        "--fit fits the model to the data file and writes no script: give -m, -d and -n"},
       {{"--estimates=e.csv", "s.inp"},
        "--estimates and --measures write what --fit finds: give --fit"},
+      {{"--parameters=p.csv", "s.inp"}, "--parameters writes what --fit finds: give --fit"},
+      {{"--standardized=yes", "s.inp"}, "option '--standardized' doesn't allow an argument"},
+      {{"--ci=95", "s.inp"},
+       "the confidence level '95' is not a number between 0 and 1, such as 0.95"},
+      {{"--estimator=wls", "s.inp"}, "unknown estimator 'wls': ml or mlr"},
   };
   for (const auto& r : refused) EXPECT_EQ(read(r.args).error, r.error);
   // The last value of an option holds, as GNU programs take it; starting values add up.

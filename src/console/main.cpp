@@ -61,6 +61,9 @@ const Beside kEstimates{"table of estimates",
 const Beside kMeasures{"table of fit measures",
                        "it is not a table of fit measures ldsgen wrote, and is left as it is",
                        ldsgen::open_measures_file, ldsgen::check_measures_file};
+const Beside kParameters{"table of parameters",
+                         "it is not a table of parameters ldsgen wrote, and is left as it is",
+                         ldsgen::open_parameters_file, ldsgen::check_parameters_file};
 
 // Why a file beside the script could not be opened.
 std::string not_opened(const Beside& kind, const std::string& name,
@@ -225,7 +228,8 @@ int fit(const ldsgen::CommandLine& line) {
   std::vector<std::string> identities;
   for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg},
                                    {&kEstimates, &line.estimates},
-                                   {&kMeasures, &line.measures}}) {
+                                   {&kMeasures, &line.measures},
+                                   {&kParameters, &line.parameters}}) {
     if (!*name) continue;
     const ldsgen::OpenedScript check = kind->check(**name);
     if (check.status != ldsgen::OpenedScript::kOpened)
@@ -276,6 +280,8 @@ int fit(const ldsgen::CommandLine& line) {
   };
   if (line.estimates && table(kEstimates, *line.estimates, ldsgen::estimates_csv(o)) != 0) return 1;
   if (line.measures && table(kMeasures, *line.measures, ldsgen::measures_csv(o)) != 0) return 1;
+  if (line.parameters && table(kParameters, *line.parameters, ldsgen::parameters_csv(o)) != 0)
+    return 1;
   return std::cout ? 0 : 1;
 }
 

@@ -122,6 +122,7 @@ const Kind kSvg{is_ldsgen_svg, false};
 const Kind kLavaan{is_ldsgen_lavaan, kCrLf};
 const Kind kEstimates{is_estimates_csv, false};
 const Kind kMeasures{is_measures_csv, false};
+const Kind kParameters{is_parameters_csv, false};
 
 // Reads at most `most` bytes from the start of a file, and says whether that was all of it.
 // False, with errno set, if it can't be opened; `failed` when it could not be read.
@@ -355,6 +356,10 @@ OpenedScript check_measures_file(const std::string& name) {
   return check_output(name, kMeasures);
 }
 
+OpenedScript check_parameters_file(const std::string& name) {
+  return check_output(name, kParameters);
+}
+
 std::string file_identity(const std::string& name) {
   return identity(name);
 }
@@ -377,6 +382,10 @@ OpenedScript open_estimates_file(const std::string& name) {
 
 OpenedScript open_measures_file(const std::string& name) {
   return open_output(name, kMeasures);
+}
+
+OpenedScript open_parameters_file(const std::string& name) {
+  return open_output(name, kParameters);
 }
 
 DataBeginning read_data_beginning(const std::string& path) {

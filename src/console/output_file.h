@@ -25,10 +25,11 @@ OpenedScript open_svg_file(const std::string& name);
 /// text file, as a script has.
 OpenedScript open_lavaan_file(const std::string& name);
 
-/// The same for the tables --fit writes (estimates, fit measures): each replaces only a table of
-/// its kind, with LF line ends as CSV readers take them everywhere.
+/// The same for the tables --fit writes (estimates, fit measures, parameters): each replaces only a
+/// table of its kind, with LF line ends as CSV readers take them everywhere.
 OpenedScript open_estimates_file(const std::string& name);
 OpenedScript open_measures_file(const std::string& name);
+OpenedScript open_parameters_file(const std::string& name);
 
 /// Whether an SVG (or else an R script) could be stored under `name`, without opening it or
 /// making anything: kOpened (with no file) when it could, kNotAScript or kFailed as opening says.
@@ -36,6 +37,7 @@ OpenedScript check_output_file(const std::string& name, bool svg);
 /// The same for the tables --fit writes, checked before the fit.
 OpenedScript check_estimates_file(const std::string& name);
 OpenedScript check_measures_file(const std::string& name);
+OpenedScript check_parameters_file(const std::string& name);
 
 /// What a name leads to, the same for every name of one file (through links, "./", "..").
 std::string file_identity(const std::string& name);

@@ -127,17 +127,17 @@ TEST(Fit, TheTableOfEstimatesIsLavaans) {
     return ldsgen::estimates_csv(o);
   };
   const std::string with = estimates_csv(std::vector<double>(values.size(), 0.25));
-  for (const char* row : {"lhs,op,rhs,group,label,estimate,se,z,p",
+  for (const char* row : {"lhs,op,rhs,group,label,estimate,se,z,p,ci.lower,ci.upper",
                           "sy,~~,y0,,cov_y0_sy,0.5,0.25,2,"
-                          "0.0455002639",
-                          "y0,~~,sx,,cov_y0_sx,0.5,0.25,2,0.0455002639",
-                          "ly3,=~,y3b,,loading_yb,0.5,0.25,2,0.0455002639",
-                          "x2b,~1,,,intercept_xb,0.5,0.25,2,0.0455002639",
-                          "dy2,~,ly2,,beta_y,0.5,0.25,2,0.0455002639"})
+                          "0.0455002639,,",
+                          "y0,~~,sx,,cov_y0_sx,0.5,0.25,2,0.0455002639,,",
+                          "ly3,=~,y3b,,loading_yb,0.5,0.25,2,0.0455002639,,",
+                          "x2b,~1,,,intercept_xb,0.5,0.25,2,0.0455002639,,",
+                          "dy2,~,ly2,,beta_y,0.5,0.25,2,0.0455002639,,"})
     EXPECT_TRUE(has_line(with, row)) << row << "\n" << with;
   // Two statements of beta_y, each its row; without standard errors, no z or p.
   EXPECT_EQ(count(with, ",beta_y,"), 2);
-  EXPECT_TRUE(has_line(estimates_csv({}), "dy1,~,ly1,,beta_y,0.5,,,"));
+  EXPECT_TRUE(has_line(estimates_csv({}), "dy1,~,ly1,,beta_y,0.5,,,,,"));
   FitOutcome measured;
   measured.measures = FitMeasures();
   measured.measures->logl = -12.5;

@@ -51,8 +51,10 @@ std::vector<StatementRow> statement_rows(const Model& m, const FitProblem& probl
       } else {
         op = "~";
       }
-      rows.push_back(
-          {lhs, op, rhs, group, value_name(m, problem, k), estimates[k], se.empty() ? NAN : se[k]});
+      StatementRow row{
+          lhs, op, rhs, group, value_name(m, problem, k), estimates[k], se.empty() ? NAN : se[k],
+          k};
+      rows.push_back(row);
     }
   }
   return rows;

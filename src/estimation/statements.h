@@ -3,6 +3,7 @@
 #ifndef LDSGEN_STATEMENTS_H_
 #define LDSGEN_STATEMENTS_H_
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,15 @@ namespace ldsgen {
 
 /// A statement of a free parameter as the R script states it (statements sharing a label each
 /// have theirs): lhs, op and rhs in lower case (=~ ~ ~~ ~1), the group's code (empty: no groups),
-/// the label (the value's name), the estimate and its standard error (NaN where none).
+/// the label (the value's name), the estimate and its standard error (NaN where none), and which
+/// of the model's free values it is. The interval and the standardized values are the outcome's
+/// to fill in (NaN where not asked for).
 struct StatementRow {
   std::string lhs, op, rhs, group, label;
   double estimate, se;
+  std::size_t value;
+  double ci_lower = NAN, ci_upper = NAN;
+  double std_lv = NAN, std_all = NAN, se_std = NAN;
 };
 
 /// A row for every statement of a free parameter (StatementRow), a group's after another's; the

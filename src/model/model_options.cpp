@@ -200,7 +200,8 @@ const std::vector<Choice> kChanges = {
 };
 
 std::string set_estimator(Model* m, std::string_view, std::string_view value) {
-  if (value != "ml" && value != "mlr") return "unknown estimator '" + std::string(value) + "': ml or mlr";
+  if (value != "ml" && value != "mlr")
+    return "unknown estimator '" + std::string(value) + "': ml or mlr";
   m->estimator = value == "mlr" ? Estimator::MLR : Estimator::ML;
   return "";
 }

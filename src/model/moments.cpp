@@ -211,9 +211,9 @@ bool identified(const Model& model, std::int64_t occasions) {
   const auto moments = static_cast<Eigen::Index>(s.measured + s.measured * (s.measured + 1) / 2);
   if (free > moments) return false;
   // Central differences: their error is far below the threshold a missing direction falls under.
-  const std::vector<std::vector<double>> slopes = central_differences(
-      [&](const std::vector<double>& at) { return implied_moments(s, at); }, values,
-      std::vector<double>(values.size(), 1e-5));
+  const std::vector<std::vector<double>> slopes =
+      central_differences([&](const std::vector<double>& at) { return implied_moments(s, at); },
+                          values, std::vector<double>(values.size(), 1e-5));
   Eigen::MatrixXd jacobian(moments, free);
   for (Eigen::Index i = 0; i < moments; ++i)
     for (Eigen::Index k = 0; k < free; ++k)

@@ -7,7 +7,9 @@
 #include "fit.h"
 #include "fit_checks.h"
 #include "inference.h"
+#include "intervals.h"
 #include "model_checks.h"
+#include "standardized.h"
 #include "statements.h"
 
 namespace ldsgen {
@@ -39,20 +41,42 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
         "covariances they imply are not positive definite); give other starting values";
     return o;
   }
+  o.estimator = m.estimator;
+  o.standardized = m.standardized;
+  o.ci_level = m.ci_level;
   o.converged = r.converged;
   o.stopped = not_converged(r);
   o.log_likelihood = r.log_likelihood;
   o.free = r.values.size();
   // The estimates' covariances about the data's centres give the derived numbers theirs.
   const Covariance covariance = r.converged ? centred_covariance(problem, r.values) : Covariance();
-  const std::vector<double> se = standard_errors(raw_covariance(problem, r.values, covariance));
+  const Covariance raw = raw_covariance(problem, r.values, covariance);
+  const std::vector<double> se = standard_errors(raw);
   const Structure& s = problem.groups.front();
-  for (std::size_t k = 0; k < r.values.size(); ++k)
-    o.rows.push_back({value_name(m, problem, k), r.values[k], se.empty() ? NAN : se[k],
-                      s.table[s.rows[problem.local[k]]].meaning});
+  for (std::size_t k = 0; k < r.values.size(); ++k) {
+    ResultRow row;
+    row.name = value_name(m, problem, k);
+    row.estimate = r.values[k];
+    row.se = se.empty() ? NAN : se[k];
+    row.meaning = s.table[s.rows[problem.local[k]]].meaning;
+    if (problem.group[k] >= 0 && !m.groups.empty())
+      row.group = m.groups[static_cast<std::size_t>(problem.group[k])].name;
+    o.rows.push_back(row);
+  }
   // What they say about change, its standard errors by the delta method.
-  for (const Derived& d : derived(m, problem, r.values, covariance))
-    o.rows.push_back({d.name, d.value, d.se, d.meaning});
+  for (const Derived& d : derived(m, problem, r.values, covariance)) {
+    ResultRow row;
+    row.name = d.name;
+    row.estimate = d.value;
+    row.se = d.se;
+    row.meaning = d.meaning;
+    o.rows.push_back(row);
+  }
+  for (ResultRow& row : o.rows) {
+    const Interval ci = wald_interval(row.estimate, row.se, m.ci_level);
+    row.ci_lower = ci.lower;
+    row.ci_upper = ci.upper;
+  }
   for (const std::string& w : estimate_warnings(m, problem, r.values)) o.warnings.push_back(w);
   if (!r.converged) {
     o.warnings.push_back("the fit did not converge: " + o.stopped);
@@ -64,6 +88,25 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
         "definite, which may be a symptom that the model is not identified");
   o.measures = fit_measures(problem, r, &o.warnings);
   o.statements = statement_rows(m, problem, r.values, se);
+  const std::vector<StandardizedRow> scaled =
+      m.standardized ? standardized(problem, r.values, raw) : std::vector<StandardizedRow>();
+  for (std::size_t k = 0; k < o.statements.size(); ++k) {
+    StatementRow& row = o.statements[k];
+    const Interval ci = wald_interval(row.estimate, row.se, m.ci_level);
+    row.ci_lower = ci.lower;
+    row.ci_upper = ci.upper;
+    if (scaled.empty()) continue;
+    row.std_lv = scaled[k].std_lv;
+    row.std_all = scaled[k].std_all;
+    row.se_std = scaled[k].se_all;
+    // A value's own row takes its first statement's; one held equal across groups has none.
+    ResultRow& own = o.rows[row.value];
+    if (std::isnan(own.std_all) && (m.groups.empty() || problem.group[row.value] >= 0)) {
+      own.std_lv = row.std_lv;
+      own.std_all = row.std_all;
+      own.se_std = row.se_std;
+    }
+  }
   if (options.figure) {
     const std::vector<Estimates> each = fitted_estimates(m, problem, r.values, covariance);
     o.svg = fitted_dynamics_svg(m, each, problem.groups.front().levels);

@@ -24,11 +24,16 @@ struct FitOptions {
 };
 
 /// A free value, or a number worked out from them: its name (value_name()), estimate, standard
-/// error (NaN where there is none) and meaning.
+/// error (NaN where there is none) and meaning; its Wald interval at the model's level, and where
+/// asked its standardized values (NaN where none: a number worked out from the values, a value
+/// held equal across groups, whose standardized values differ by group).
 struct ResultRow {
   std::string name;
-  double estimate, se;
+  double estimate = NAN, se = NAN;
   std::string meaning;
+  double ci_lower = NAN, ci_upper = NAN;
+  double std_lv = NAN, std_all = NAN, se_std = NAN;
+  std::string group;  // the group whose value it is; empty where shared or without groups
 };
 
 struct FitOutcome {
@@ -43,6 +48,11 @@ struct FitOutcome {
   std::int64_t cases = 0;
   /// lavaan's measures; none where the fit did not converge.
   std::optional<FitMeasures> measures;
+  /// What the results were asked for: the model's estimator, standardized values, the level of
+  /// the intervals.
+  Estimator estimator = Estimator::ML;
+  bool standardized = false;
+  double ci_level = 0.95;
   /// The estimates, then the equilibrium and eigenvalues.
   std::vector<ResultRow> rows;
   /// The estimates a statement each, as lavaan's parameterEstimates() lists them; none where the

@@ -10,6 +10,7 @@
 #include "fit_checks.h"
 #include "fit_measures.h"
 #include "fit_tables.h"
+#include "model_options.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -208,6 +209,43 @@ TEST(FitOutcome, SaysWhyItDidNotConverge) {
     for (const std::string& w : o.warnings) said += "\n" + w;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
   }
+}
+
+// The intervals at the model's level, and the standardized values where asked: in the estimates'
+// table a statement each, in the parameters' table a parameter each (one held equal across the
+// groups once, its standardized values, which differ by group, left empty).
+TEST(FitOutcome, GivesIntervalsAndTheStandardizedSolution) {
+  Model m = with_options({{"groups", "sex"},
+                          {"group-codes", "1=girls 2=boys"},
+                          {"columns", "y1 y2 y3 y4 y5 sex"},
+                          {"equal", "beta-y"}});
+  ASSERT_EQ(set_model_option(&m, "ci", "0.9"), "");
+  ASSERT_EQ(set_model_option(&m, "standardized", ""), "");
+  FitDataReader data(m, 5);
+  int k = 0;
+  for (std::vector<double> row : simulated(400)) {
+    row.push_back(1 + k++ % 2);
+    data.add(row);
+  }
+  const FitOutcome o = outcome_of(m, &data);
+  ASSERT_TRUE(o.converged);
+  for (const ResultRow& r : o.rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_NEAR(r.ci_upper - r.estimate, 1.6448536269514722 * r.se, 1e-9 * r.se);
+    EXPECT_NEAR(r.estimate - r.ci_lower, 1.6448536269514722 * r.se, 1e-9 * r.se);
+    const bool scaled = r.name.find("equilibrium") != 0 && r.name != "beta_y";
+    EXPECT_EQ(std::isfinite(r.std_all), scaled);
+  }
+  const std::string parameters = parameters_csv(o), estimates = estimates_csv(o);
+  EXPECT_EQ(parameters.substr(0, parameters.find('\n')),
+            "parameter,group,estimate,se,z,p,ci.lower,ci.upper,std.lv,std.all,se.std,meaning");
+  EXPECT_EQ(count(parameters, "\nbeta_y,,"), 1);
+  EXPECT_EQ(count(estimates, ",beta_y,"), 8);  // four statements in each group
+  EXPECT_EQ(count(parameters, "\nmean_y0_boys,boys,"), 1);
+  EXPECT_TRUE(is_parameters_csv(parameters) && !is_parameters_csv(estimates));
+  EXPECT_NE(estimates.find("\ny0,~1,,1,mean_y0_girls,"), std::string::npos);
+  EXPECT_EQ(estimates.substr(0, estimates.find('\n')),
+            "lhs,op,rhs,group,label,estimate,se,z,p,ci.lower,ci.upper,std.lv,std.all,se.std");
 }
 
 // An unrestricted model found less likely than the model, which its maximum can't be, is nothing

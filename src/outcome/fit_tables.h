@@ -13,6 +13,7 @@ namespace ldsgen {
 
 constexpr char kEstimatesHead[] = "lhs,op,rhs,group,label,estimate,se,z,p";
 constexpr char kMeasuresHead[] = "measure,value";
+constexpr char kParametersHead[] = "parameter,group,estimate,se,z,p,ci.lower,ci.upper";
 
 /// The report as the console prints it: the log-likelihood, the count of free values and of
 /// cases (and of the starts that reached the best), the measures, then a line for each row
@@ -21,8 +22,15 @@ constexpr char kMeasuresHead[] = "measure,value";
 std::string fit_report(const FitOutcome& outcome);
 
 /// A row for every statement: lhs, op, rhs, group, label, the estimate, its standard error, z
-/// and the two-sided p; the last three empty without standard errors.
+/// and the two-sided p (the last three empty without standard errors), the interval's bounds,
+/// and where asked std.lv, std.all and std.all's standard error.
 std::string estimates_csv(const FitOutcome& outcome);
+
+/// A row for every parameter, one held equal by several statements once, then the numbers worked
+/// out from them, as a paper's table lists them: its R name, group, estimate, standard error, z,
+/// p, the interval's bounds, where asked std.lv, std.all and std.all's standard error, and its
+/// meaning.
+std::string parameters_csv(const FitOutcome& outcome);
 
 /// A row for every measure: name, value.
 std::string measures_csv(const FitOutcome& outcome);
@@ -30,6 +38,7 @@ std::string measures_csv(const FitOutcome& outcome);
 /// Whether a file that starts so is one of these tables, which --fit may write over.
 bool is_estimates_csv(std::string_view start);
 bool is_measures_csv(std::string_view start);
+bool is_parameters_csv(std::string_view start);
 
 }  // namespace ldsgen
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model.h"
+#include "model_options.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -20,6 +21,57 @@ std::string r_script(const Model& model, std::string_view data, std::int64_t n,
 TEST(LavaanWriter, MatchesTheReviewedGoldens) {
   EXPECT_EQ(r_script(ModelKind::Univariate, "d.dat", 3), golden("univariate_3.R"));
   EXPECT_EQ(r_script(ModelKind::Bivariate, "d.dat", 3), golden("bivariate_3.R"));
+}
+
+// Robust ML and the standardized solution are asked for in both scripts only where given: the
+// default scripts are the reviewed goldens above, byte for byte.
+TEST(Scripts, AskForRobustMLAndTheStandardizedSolutionOnlyWhereGiven) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> options;
+    std::vector<std::string> mplus, r;
+  } cases[] = {
+      {{{"estimator", "mlr"}},
+       {" ANALYSIS: TYPE=MEANSTRUCTURE;", " ESTIMATOR = MLR;", " ITERATIONS = 8000;",
+        "OUTPUT:  TECH1 TECH4;"},
+       {"fit <- lavaan(model, data = data, meanstructure = TRUE, missing = \"fiml\", estimator = "
+        "\"MLR\")",
+        "summary(fit, fit.measures = TRUE)"}},
+      {{{"standardized", ""}},
+       {" ANALYSIS: TYPE=MEANSTRUCTURE;", " ITERATIONS = 8000;",
+        "OUTPUT:  TECH1 TECH4 STANDARDIZED CINTERVAL;"},
+       {"fit <- lavaan(model, data = data, meanstructure = TRUE, missing = \"fiml\")",
+        "summary(fit, fit.measures = TRUE, standardized = TRUE, ci = TRUE)"}},
+      {{{"estimator", "mlr"},
+        {"groups", "sex"},
+        {"group-codes", "1 2"},
+        {"columns", "y1 y2 y3 sex"}},
+       {" ESTIMATOR = MLR;"},
+       {"              missing = \"fiml\", estimator = \"MLR\")"}},
+      {{{"estimator", "ml"}, {"standardized", "no"}, {"ci", "0.9"}},
+       {"OUTPUT:  TECH1 TECH4;"},
+       {"summary(fit, fit.measures = TRUE)"}},
+  };
+  for (const auto& c : cases) {
+    Model m;
+    for (const auto& [name, value] : c.options) ASSERT_EQ(set_model_option(&m, name, value), "");
+    SCOPED_TRACE(describe(m));
+    const std::string mplus = script_of(m, 3), r = r_script(m, "d.dat", 3);
+    for (const std::string& line : c.mplus) EXPECT_TRUE(has_line(mplus, line)) << line;
+    for (const std::string& line : c.r) EXPECT_TRUE(has_line(r, line)) << line << "\n" << r;
+    const bool robust = m.estimator == Estimator::MLR;
+    EXPECT_EQ(count(mplus, "MLR"), robust ? 1 : 0);
+    EXPECT_EQ(count(r, "MLR"), robust ? 1 : 0);
+  }
+  // What can't be asked for is refused in words.
+  Model m;
+  EXPECT_EQ(set_model_option(&m, "estimator", "wls"), "unknown estimator 'wls': ml or mlr");
+  EXPECT_EQ(set_model_option(&m, "standardized", "maybe"),
+            "--standardized takes no value, or yes or no: not 'maybe'");
+  for (const char* level : {"0", "1", "95", "x", "-0.5"})
+    EXPECT_EQ(set_model_option(&m, "ci", level),
+              std::string("the confidence level '") + level +
+                  "' is not a number between 0 and 1, such as 0.95");
+  EXPECT_EQ(m.ci_level, 0.95);
 }
 
 // A data path as R string literals: the typed quotes go, backslashes and quotes are escaped, and

@@ -148,7 +148,8 @@ void write_variable_sections(ScriptWriter& w, const Model& model, std::int64_t o
 }
 
 void write_output_section(ScriptWriter& w, const Model& model) {
-  w.line(model.standardized ? "OUTPUT:  TECH1 TECH4 STANDARDIZED CINTERVAL;" : "OUTPUT:  TECH1 TECH4;");
+  w.line(model.standardized ? "OUTPUT:  TECH1 TECH4 STANDARDIZED CINTERVAL;"
+                            : "OUTPUT:  TECH1 TECH4;");
 }
 
 bool is_ldsgen_script(std::string_view start) {
