@@ -16,6 +16,7 @@
 #include "data_file.h"
 #include "dialogue.h"
 #include "dynamics_figure.h"
+#include "fit_report.h"
 #include "fit_run.h"
 #include "fit_tables.h"
 #include "lavaan_writer.h"
@@ -266,7 +267,8 @@ int fit(const ldsgen::CommandLine& line) {
   for (const std::string& warning : run.check_warnings)
     say("ldsgen: warning: " + shown + ": " + printable(warning));
   for (const std::string& advice : run.advice) say("ldsgen: " + shown + ": " + printable(advice));
-  if (run.status == ldsgen::FitRun::kFitted) std::cout << ldsgen::fit_report(o) << std::flush;
+  if (run.status == ldsgen::FitRun::kFitted)
+    std::cout << ldsgen::fit_report(o, run.model, run.occasions, shown) << std::flush;
   for (const std::string& warning : o.warnings) say("ldsgen: warning: " + printable(warning));
   if (run.status == ldsgen::FitRun::kRefused) {
     say("ldsgen: " + shown + ": " + printable(run.problem));

@@ -36,6 +36,8 @@ class Patterns {
   /// same centres moved, so that the sums about them stay as they were.
   Patterns moved(const std::vector<double>& by) const;
   std::int64_t cases() const { return cases_; }
+  /// How many missing-data patterns the cases fall into.
+  std::size_t pattern_count() const { return patterns_.size(); }
   std::int64_t left_out() const { return left_out_; }
   /// The mean and variance of one measured variable over the cases that have it; 0 and 1 where
   /// fewer than two do.

@@ -14,12 +14,33 @@
 
 namespace ldsgen {
 
+namespace {
+
+// Where a paper's table puts a parameter.
+ResultRow::Section section_of(const Parameter& p) {
+  const bool observed = p.to.role == Role::Observed;
+  switch (p.kind) {
+    case ParameterKind::Regression:
+      return p.from.role == Role::Covariate ? ResultRow::kCovariates : ResultRow::kChange;
+    case ParameterKind::Loading:
+      return ResultRow::kIndicators;
+    case ParameterKind::Mean:
+      return observed ? ResultRow::kIndicators : ResultRow::kMeans;
+    default:
+      return observed ? ResultRow::kResiduals : ResultRow::kVariances;
+  }
+}
+
+}  // namespace
+
 FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptions& options) {
   FitOutcome o;
   // A model the data can't determine is said before its estimates, which are then arbitrary.
   o.warnings = occasions_warnings(m, static_cast<std::int32_t>(problem.occasions));
-  for (const std::string& w : data_warnings(m, problem)) o.warnings.push_back(w);
+  o.left_out = data_warnings(m, problem);
+  for (const std::string& w : o.left_out) o.warnings.push_back(w);
   o.cases = problem.cases();
+  for (const Patterns& p : problem.data->groups) o.patterns += p.pattern_count();
   o.refused = data_problem(m, problem);
   if (!o.refused.empty()) return o;
   StartCounts counts;
@@ -45,6 +66,7 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
   o.standardized = m.standardized;
   o.ci_level = m.ci_level;
   o.converged = r.converged;
+  o.iterations = r.summary.iterations;
   o.stopped = not_converged(r);
   o.log_likelihood = r.log_likelihood;
   o.free = r.values.size();
@@ -58,7 +80,9 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
     row.name = value_name(m, problem, k);
     row.estimate = r.values[k];
     row.se = se.empty() ? NAN : se[k];
-    row.meaning = s.table[s.rows[problem.local[k]]].meaning;
+    const Parameter& p = s.table[s.rows[problem.local[k]]];
+    row.meaning = p.meaning;
+    row.section = section_of(p);
     if (problem.group[k] >= 0 && !m.groups.empty())
       row.group = m.groups[static_cast<std::size_t>(problem.group[k])].name;
     o.rows.push_back(row);

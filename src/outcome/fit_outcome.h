@@ -28,6 +28,16 @@ struct FitOptions {
 /// asked its standardized values (NaN where none: a number worked out from the values, a value
 /// held equal across groups, whose standardized values differ by group).
 struct ResultRow {
+  /// Where a paper's table puts it.
+  enum Section {
+    kMeans,           // the initial levels' and slopes' means (intercepts, with covariates)
+    kChange,          // proportional changes and couplings
+    kCovariates,      // the covariates' effects
+    kIndicators,      // loadings and intercepts of the indicators past the first
+    kVariances,       // the initial levels' and slopes' variances and covariances
+    kResiduals,       // the measured variables' residual variances and covariances
+    kDerived,         // what the estimates say about change: equilibrium, eigenvalues
+  } section = kDerived;
   std::string name;
   double estimate = NAN, se = NAN;
   std::string meaning;
@@ -46,6 +56,11 @@ struct FitOutcome {
   double log_likelihood = 0;
   std::size_t free = 0;
   std::int64_t cases = 0;
+  /// The cases left out and why ("2 cases with every value missing left out"), the missing-data
+  /// patterns the cases fall into, and the search's iterations.
+  std::vector<std::string> left_out;
+  std::size_t patterns = 0;
+  int iterations = 0;
   /// lavaan's measures; none where the fit did not converge.
   std::optional<FitMeasures> measures;
   /// What the results were asked for: the model's estimator, standardized values, the level of

@@ -9,6 +9,7 @@
 #include "fit.h"
 #include "fit_checks.h"
 #include "fit_measures.h"
+#include "fit_report.h"
 #include "fit_tables.h"
 #include "model_options.h"
 #include "test_support.h"
@@ -126,8 +127,13 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   EXPECT_EQ(o.cases, 300);
   EXPECT_EQ(o.warnings, std::vector<std::string>{"2 cases with every value missing left out"});
   EXPECT_EQ(o.starts.substr(1), " of 4 starts reached the best log-likelihood");
-  EXPECT_EQ(fit_report(o).find("log-likelihood "), 0u);
-  EXPECT_NE(fit_report(o).find("\ncases 300\n" + o.starts + "\nlogl "), std::string::npos);
+  const std::string report = fit_report(o, uni, 5, "d.dat");
+  EXPECT_EQ(report.find("The univariate model of y at 5 occasions\n"), 0u) << report;
+  EXPECT_NE(report.find("\nData: d.dat, 300 cases in 1 missing-data pattern; 2 cases with every "
+                        "value missing left out\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\nRandom starts: " + o.starts + "\n"), std::string::npos) << report;
   // Given starting values lead to the same maximum.
   Model started;
   ASSERT_EQ(add_start(&started, "beta-y=-0.6"), "");
@@ -141,7 +147,8 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   for (int i = 0; i < 8; ++i) constant.add(std::vector<double>(5, 1));
   const FitOutcome stopped = outcome_of(uni, &constant);
   EXPECT_FALSE(stopped.converged);
-  EXPECT_EQ(fit_report(stopped).substr(0, fit_report(stopped).find('\n')),
+  const std::string said = fit_report(stopped, uni, 5, "d.dat");
+  EXPECT_EQ(said.substr(0, said.find('\n')),
             "The fit did not converge: the values below are where the search stopped, not "
             "estimates.");
   // A column that repeats another: no unrestricted model, nothing measured against it.

@@ -39,24 +39,6 @@ bool starts_with(std::string_view text, std::string_view head) {
 
 }  // namespace
 
-std::string fit_report(const FitOutcome& o) {
-  std::string report =
-      o.converged ? ""
-                  : "The fit did not converge: the values below are where the search stopped, "
-                    "not estimates.\n";
-  report += "log-likelihood " + ten_digits(o.log_likelihood) + "\nfree parameters " +
-            std::to_string(o.free) + "\ncases " + std::to_string(o.cases) + "\n";
-  if (!o.starts.empty()) report += o.starts + "\n";
-  if (o.measures)
-    for (const auto& [measure, value] : o.measures->named())
-      report += measure + " " + ten_digits(value) + "\n";
-  report += "estimates (R name, estimate, standard error, meaning):\n";
-  for (const ResultRow& row : o.rows)
-    report += row.name + " " + ten_digits(row.estimate) + " " + ten_digits(row.se) + " " +
-              row.meaning + "\n";
-  return report;
-}
-
 std::string estimates_csv(const FitOutcome& o) {
   std::string csv = std::string(kEstimatesHead) + ",ci.lower,ci.upper" +
                     (o.standardized ? kStandardizedHead : "") + "\n";

@@ -1,6 +1,6 @@
-// A fit's outcome written out: the report the console prints, the tables --fit writes (the
-// estimates as lavaan's parameterEstimates() lists them, the fit measures by lavaan's names, both
-// as CSV). Every number in ten significant digits; a cell without a number is empty.
+// A fit's outcome as the tables --fit writes: the estimates as lavaan's parameterEstimates()
+// lists them, the fit measures by lavaan's names, the parameters as a paper's table lists them,
+// all as CSV. Every number in ten significant digits; a cell without a number is empty.
 #ifndef LDSGEN_FIT_TABLES_H_
 #define LDSGEN_FIT_TABLES_H_
 
@@ -14,12 +14,6 @@ namespace ldsgen {
 constexpr char kEstimatesHead[] = "lhs,op,rhs,group,label,estimate,se,z,p";
 constexpr char kMeasuresHead[] = "measure,value";
 constexpr char kParametersHead[] = "parameter,group,estimate,se,z,p,ci.lower,ci.upper";
-
-/// The report as the console prints it: the log-likelihood, the count of free values and of
-/// cases (and of the starts that reached the best), the measures, then a line for each row
-/// (name, estimate, standard error, meaning); first, where the fit did not converge, that the
-/// values are not estimates.
-std::string fit_report(const FitOutcome& outcome);
 
 /// A row for every statement: lhs, op, rhs, group, label, the estimate, its standard error, z
 /// and the two-sided p (the last three empty without standard errors), the interval's bounds,

@@ -88,7 +88,7 @@ if (!any(grepl("some cases are empty", theirs$warnings)))
   fail("empty cases: lavaan says nothing of them")
 if (ours$status != 0 || !any(grepl("3 cases with every value missing left out", ours$err)))
   fail("empty cases: ldsgen's status", ours$status, "saying", ours$err)
-logl <- as.numeric(sub("^log-likelihood ", "", ours$out[1]))
+logl <- ours$measures$value[ours$measures$measure == "logl"]
 if (!isTRUE(abs(logl - fitMeasures(theirs$fit, "logl")) < 1e-4))
   fail("empty cases: log-likelihood", logl, "against lavaan's", fitMeasures(theirs$fit, "logl"))
 cat(sprintf("3 empty cases: left out by both; log-likelihood %.4f (lavaan %.4f)\n", logl,

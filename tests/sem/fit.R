@@ -85,19 +85,20 @@ compare <- function(what, code, data, options = character(), given = NULL, group
   status <- system2(ldsgen, c(shQuote(options), "--lavaan=s.R", "-q", "-m", code, "-d", "fit.dat", "-n",
                               n, "s.inp"), stdout = FALSE, stderr = FALSE)
   if (status != 0) stop("ldsgen exited with status ", status)
-  unlink(c("e.csv", "m.csv"))
+  unlink(c("e.csv", "m.csv", "p.csv"))
   out <- suppressWarnings(system2(ldsgen, c(shQuote(options), "--fit", "-m", code, "-d", "fit.dat", "-n",
-                                            n, "--estimates=e.csv", "--measures=m.csv"),
+                                            n, "--estimates=e.csv", "--measures=m.csv",
+                                            "--parameters=p.csv"),
                                   stdout = TRUE, stderr = FALSE))
   if (!is.null(attr(out, "status"))) return(fail(what, ": --fit exited with", attr(out, "status")))
   env <- new.env()
   capture.output(suppressWarnings(source("s.R", local = env)))
   r <- env$fit
-  logl <- as.numeric(sub("^log-likelihood ", "", out[1]))
+  table <- read.csv("m.csv")
+  logl <- table$value[table$measure == "logl"]
   if (abs(logl - fitMeasures(r, "logl")) > 1e-4)
     fail(what, ": log-likelihood", logl, "against lavaan's", fitMeasures(r, "logl"))
-  header <- grep("^estimates", out)
-  measures <- strsplit(out[4:(header - 1)], " ")
+  measures <- lapply(seq_len(nrow(table)), function(k) c(table$measure[k], table$value[k]))
   for (m in measures) {
     ours <- as.numeric(m[2])
     theirs <- unname(fitMeasures(r, m[1]))
@@ -106,7 +107,10 @@ compare <- function(what, code, data, options = character(), given = NULL, group
       fail(what, ": the measure", m[1], ours, "against lavaan's", theirs)
   }
   estimates <- parameterEstimates(r)
-  rows <- strsplit(out[-(1:header)], " ")
+  # A row a parameter (and the numbers worked out from them): its R name, estimate and SE.
+  parameters <- read.csv("p.csv", colClasses = c(group = "character"))
+  rows <- lapply(seq_len(nrow(parameters)), function(k)
+    c(parameters$parameter[k], parameters$estimate[k], parameters$se[k]))
   # What the estimates say about change, where neither covariates nor groups move it.
   derived <- grepl("^(equilibrium|eigenvalue)_", sapply(rows, `[`, 1))
   if (is.null(given)) {
