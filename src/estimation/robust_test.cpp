@@ -1,0 +1,1 @@
+#include "robust.h"
