@@ -135,36 +135,78 @@ Matrix information(const Patterns& data, const std::vector<double>& matrices, La
   return (h + h.transpose()) / 2;
 }
 
-// tr(A^-1 B) over the moments `kept`: the sum of the scores' outer products measured by the
-// curvature, which is the count of those moments where the data are normal.
-double trace(const Matrix& a, const Matrix& b, const std::vector<Index>& kept) {
-  const auto n = static_cast<Index>(kept.size());
-  Matrix as(n, n), bs(n, n);
+// The rows and columns `at` of a matrix.
+Matrix select(const Matrix& m, const std::vector<Index>& at) {
+  const auto n = static_cast<Index>(at.size());
+  Matrix out(n, n);
   for (Index i = 0; i < n; ++i)
-    for (Index j = 0; j < n; ++j) {
-      as(i, j) = a(kept[static_cast<std::size_t>(i)], kept[static_cast<std::size_t>(j)]);
-      bs(i, j) = b(kept[static_cast<std::size_t>(i)], kept[static_cast<std::size_t>(j)]);
-    }
-  const Eigen::LLT<Matrix> llt(as);
-  return llt.info() == Eigen::Success ? llt.solve(bs).trace() : NAN;
+    for (Index j = 0; j < n; ++j)
+      out(i, j) = m(at[static_cast<std::size_t>(i)], at[static_cast<std::size_t>(j)]);
+  return out;
 }
 
-// lavaan's CFI and TLI of a statistic and the baseline model's.
-double cfi(double x2, double df, double x2_null, double df_null) {
-  const double t1 = std::max(x2 - df, 0.0), t2 = std::max({x2 - df, x2_null - df_null, 0.0});
+// tr(A^-1 B): the scores' outer products measured by the curvature, the count of the moments
+// where the data are normal.
+double trace(const Matrix& a, const Matrix& b) {
+  const Eigen::LLT<Matrix> llt(a);
+  return llt.info() == Eigen::Success ? llt.solve(b).trace() : NAN;
+}
+
+// lavaan's CFI and TLI of a statistic and the baseline model's, each statistic's expectation
+// under its model its degrees of freedom times `c` (`c_null`).
+double cfi(double x2, double df, double x2_null, double df_null, double c = 1, double c_null = 1) {
+  const double t1 = std::max(x2 - c * df, 0.0);
+  const double t2 = std::max({x2 - c * df, x2_null - c_null * df_null, 0.0});
   if (std::isnan(t1 + t2)) return NAN;
   return t1 == 0 && t2 == 0 ? 1 : 1 - t1 / t2;
 }
 
-double tli(double x2, double df, double x2_null, double df_null) {
-  const double t1 = (x2 - df) * df_null, t2 = (x2_null - df_null) * df;
+double tli(double x2, double df, double x2_null, double df_null, double c = 1, double c_null = 1) {
+  const double t1 = (x2 - c * df) * df_null, t2 = (x2_null - c_null * df_null) * df;
   if (std::isnan(t1 + t2)) return NAN;
   return df > 0 && t2 != 0 ? 1 - t1 / t2 : 1;
 }
 
+// A case's information on the moments (Layout) where every value is observed, at `matrices`:
+// Sigma^-1 for the means and, for two covariances, half the trace of Sigma^-1 dSigma Sigma^-1
+// dSigma', a covariance off the diagonal moving two entries.
+Matrix complete_information(const std::vector<double>& matrices, Layout layout) {
+  const Index k = layout.k;
+  const Eigen::Map<const Matrix> sigma(matrices.data() + k, k, k);
+  const Matrix w = sigma.llt().solve(Matrix::Identity(k, k));
+  Matrix out = Matrix::Zero(layout.size(), layout.size());
+  out.topLeftCorner(k, k) = w;
+  auto entries = [](Index i, Index j) {
+    return i == j ? std::vector<std::pair<Index, Index>>{{i, j}}
+                  : std::vector<std::pair<Index, Index>>{{i, j}, {j, i}};
+  };
+  for (Index j = 0; j < k; ++j)
+    for (Index i = j; i < k; ++i)
+      for (Index l = 0; l < k; ++l)
+        for (Index m = l; m < k; ++m) {
+          double sum = 0;
+          for (const auto& [p, q] : entries(i, j))
+            for (const auto& [r, t] : entries(m, l)) sum += w(q, r) * w(t, p);
+          out(layout.at(i, j), layout.at(m, l)) = sum / 2;
+        }
+  return out;
+}
+
+// The complete-data ML discrepancy of moments `model` from moments `data`: log|Sigma| +
+// tr(S Sigma^-1) - log|S| - k + (m - mu)' Sigma^-1 (m - mu).
+double discrepancy(const std::vector<double>& model, const std::vector<double>& data, Index k) {
+  const Eigen::Map<const Vector> mu(model.data(), k), m(data.data(), k);
+  const Eigen::Map<const Matrix> sigma(model.data() + k, k, k), s(data.data() + k, k, k);
+  const Eigen::LLT<Matrix> ls(sigma), ld(s);
+  const Vector d = m - mu;
+  const double log_sigma = 2 * Matrix(ls.matrixL()).diagonal().array().log().sum();
+  const double log_s = 2 * Matrix(ld.matrixL()).diagonal().array().log().sum();
+  return log_sigma + ls.solve(s).trace() - log_s - static_cast<double>(k) + d.dot(ls.solve(d));
+}
+
 // A bound of RMSEA's 90% interval as lavaan finds it: from the non-centrality at which the
 // chi-square is the 95th (lower) or 5th (upper) percentile, 0 where none is.
-double rmsea_bound(double x2, double df, double n, double groups, double percentile) {
+double rmsea_bound(double x2, double df, double n, double groups, double percentile, double c = 1) {
   if (!std::isfinite(x2) || !std::isfinite(df)) return NAN;
   const double most = percentile > 0.5 ? x2 : std::max(n, 4 * x2);
   if (df < 1 || chi_square_cdf(x2, df) < percentile || chi_square_cdf(x2, df, most) > percentile)
@@ -174,7 +216,7 @@ double rmsea_bound(double x2, double df, double n, double groups, double percent
     const double mid = (lo + hi) / 2;
     (chi_square_cdf(x2, df, mid) > percentile ? lo : hi) = mid;
   }
-  return std::sqrt((lo + hi) / 2 / (n * df) * groups);
+  return std::sqrt(c * (lo + hi) / 2 / (n * df) * groups);
 }
 
 }  // namespace
@@ -210,12 +252,12 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
   // Each group's moments three ways: the model's, the unrestricted model's (EM) and the
   // independence model's (each variable's own mean and variance, the covariates' their own).
   std::vector<ScoreSums> model, unrestricted, independence;
-  std::vector<std::vector<double>> saturated, baseline;
+  std::vector<std::vector<double>> implied, saturated, baseline;
   double ll1 = 0, ll0 = 0;
   for (std::size_t g = 0; g < groups; ++g) {
     const Patterns& p = problem.patterns(g);
-    model.emplace_back(implied_matrices(problem.groups[g], group_values(problem, g, centred)),
-                       layout);
+    implied.push_back(implied_matrices(problem.groups[g], group_values(problem, g, centred)));
+    model.emplace_back(implied.back(), layout);
     const Saturated h1 = p.saturated();
     saturated.push_back(h1.moments);
     unrestricted.emplace_back(h1.moments, layout);
@@ -244,31 +286,52 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
     independence[at].add(y);
   });
 
+  // The moments the model frees: those of the covariates alone are fixed at the data's. The
+  // independence model frees the others' means and variances.
+  std::vector<Index> free, own;
+  for (Index j = 0; j < k; ++j)
+    for (Index i = j; i < k; ++i)
+      if (j < k - kx) free.push_back(layout.at(i, j));
+  for (Index i = 0; i < k - kx; ++i) free.push_back(i);
+  std::sort(free.begin(), free.end());
+  for (Index i = 0; i < k - kx; ++i)
+    for (const Index m : {i, layout.at(i, i)})
+      own.push_back(std::lower_bound(free.begin(), free.end(), m) - free.begin());
+  const auto nf = static_cast<Index>(free.size());
+  auto kept = [&](const Matrix& m) { return select(m, free); };
+
+  // Of each group, over the free moments: the moments' derivatives by the free values (D), the
+  // unrestricted model's observed information (A) and its scores' outer products (B), all
+  // summed over the cases.
+  const auto p = static_cast<Index>(centred.size());
+  std::vector<double> steps = value_units(problem, centred);
+  for (double& step : steps) step *= 1e-4;
+  std::vector<Matrix> d, a, b;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::vector<std::vector<double>> rows = central_differences(
+        [&](const std::vector<double>& at) {
+          return layout.from_matrices(
+              implied_matrices(problem.groups[g], group_values(problem, g, at)));
+        },
+        centred, steps);
+    d.emplace_back(nf, p);
+    for (Index i = 0; i < nf; ++i)
+      for (Index j = 0; j < p; ++j)
+        d.back()(i, j) = rows[static_cast<std::size_t>(free[static_cast<std::size_t>(i)])]
+                             [static_cast<std::size_t>(j)];
+    a.push_back(kept(information(problem.patterns(g), saturated[g], layout)));
+    b.push_back(kept(unrestricted[g].sum()));
+  }
+
   RobustFit out;
   // The model's: the sandwich H^-1 (sum of s s') H^-1 of the centred estimates (the 1/N of
-  // (1/N) E^-1 B0 E^-1 and of E and B0 cancel), the scores by the free values D' s through the
-  // moments' derivatives D.
+  // (1/N) E^-1 B0 E^-1 and of E and B0 cancel), the scores by the free values D' s.
   const Covariance bread = centred_covariance(problem, fitted.values);
   double trace_h0 = NAN;
   if (!bread.empty()) {
-    const auto p = static_cast<Index>(centred.size());
     const Eigen::Map<const Matrix> h_inverse(bread.values.data(), p, p);
-    std::vector<double> steps = value_units(problem, centred);
-    for (double& step : steps) step *= 1e-4;
     Matrix meat = Matrix::Zero(p, p);
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::vector<std::vector<double>> rows = central_differences(
-          [&](const std::vector<double>& at) {
-            return layout.from_matrices(
-                implied_matrices(problem.groups[g], group_values(problem, g, at)));
-          },
-          centred, steps);
-      Matrix d(layout.size(), p);
-      for (Index i = 0; i < layout.size(); ++i)
-        for (Index j = 0; j < p; ++j)
-          d(i, j) = rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-      meat += d.transpose() * model[g].sum() * d;
-    }
+    for (std::size_t g = 0; g < groups; ++g) meat += d[g].transpose() * kept(model[g].sum()) * d[g];
     const Matrix sandwich = h_inverse * meat * h_inverse;
     out.covariance = raw_covariance(
         problem, fitted.values,
@@ -276,24 +339,12 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
     out.se = standard_errors(out.covariance);
     trace_h0 = (meat * h_inverse).trace();
   }
-  // The unrestricted and independence models': tr(A^-1 B) over their free moments, those of the
-  // covariates alone (fixed) left out.
-  std::vector<Index> free, own;
-  for (Index i = 0; i < k; ++i) {
-    if (i < k - kx) {
-      free.push_back(i);
-      own.push_back(i);
-      own.push_back(layout.at(i, i));
-    }
-    for (Index j = 0; j <= i; ++j)
-      if (j < k - kx) free.push_back(layout.at(i, j));
-  }
-  std::sort(free.begin(), free.end());
+  // The unrestricted and independence models': tr(A^-1 B) over their free moments.
   double trace_h1 = 0, trace_baseline = 0;
   for (std::size_t g = 0; g < groups; ++g) {
-    const Patterns& p = problem.patterns(g);
-    trace_h1 += trace(information(p, saturated[g], layout), unrestricted[g].sum(), free);
-    trace_baseline += trace(information(p, baseline[g], layout), independence[g].sum(), own);
+    trace_h1 += trace(a[g], b[g]);
+    const Matrix base = kept(information(problem.patterns(g), baseline[g], layout));
+    trace_baseline += trace(select(base, own), select(kept(independence[g].sum()), own));
   }
 
   // The scaled chi-squares: each over its scaling factor, the traces less the model's, a degree
@@ -321,6 +372,41 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
                                : NAN;
   out.rmsea_ci_lower_scaled = rmsea_bound(chisq, df2, n, gs, 0.95);
   out.rmsea_ci_upper_scaled = rmsea_bound(chisq, df2, n, gs, 0.05);
+
+  // Zhang and Savalei's corrected statistics for missing data (lavaan's lav_fit_fiml_corrected,
+  // as MLR takes it): the complete-data chi-squares at the unrestricted model's EM moments, their
+  // expectations tr(U A^-1 C A^-1 U A^-1 B A^-1), U = A - A D (D' A D)^-1 D' A, C the complete
+  // data's information there; the groups side by side.
+  if (!(df > 0 && std::isfinite(chisq))) return out;
+  const auto size = nf * static_cast<Index>(groups), nb = static_cast<Index>(own.size());
+  Matrix all_a = Matrix::Zero(size, size), a_inverse = all_a, all_b = all_a, complete = all_a;
+  Matrix all_d(size, p), base_d = Matrix::Zero(size, nb * static_cast<Index>(groups));
+  double xx3 = 0, xx3_null = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const Index at = nf * static_cast<Index>(g);
+    const double cases = static_cast<double>(problem.patterns(g).cases());
+    all_a.block(at, at, nf, nf) = a[g];
+    a_inverse.block(at, at, nf, nf) = a[g].llt().solve(Matrix::Identity(nf, nf));
+    all_b.block(at, at, nf, nf) = b[g];
+    complete.block(at, at, nf, nf) = cases * kept(complete_information(saturated[g], layout));
+    all_d.middleRows(at, nf) = d[g];
+    for (Index t = 0; t < nb; ++t)
+      base_d(at + own[static_cast<std::size_t>(t)], nb * static_cast<Index>(g) + t) = 1;
+    xx3 += cases * discrepancy(implied[g], saturated[g], k);
+    xx3_null += cases * discrepancy(baseline[g], saturated[g], k);
+  }
+  const Matrix gamma = a_inverse * all_b * a_inverse, middle = a_inverse * complete * a_inverse;
+  auto expected = [&](const Matrix& delta) {
+    const Matrix ad = all_a * delta;
+    const Matrix u = all_a - ad * (delta.transpose() * ad).llt().solve(ad.transpose());
+    return (u * middle * u * gamma).trace();
+  };
+  const double c3 = factor(expected(all_d), df), c3_null = factor(expected(base_d), df0);
+  out.cfi_robust = cfi(xx3, df, xx3_null, df0, c3, c3_null);
+  out.tli_robust = tli(xx3, df, xx3_null, df0, c3, c3_null);
+  out.rmsea_robust = std::sqrt(std::max(xx3 / n / df - c3 / n, 0.0)) * std::sqrt(gs);
+  out.rmsea_ci_lower_robust = rmsea_bound(xx3 / c3, df, n, gs, 0.95, c3);
+  out.rmsea_ci_upper_robust = rmsea_bound(xx3 / c3, df, n, gs, 0.05, c3);
   return out;
 }
 
