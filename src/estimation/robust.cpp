@@ -308,12 +308,11 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
   for (double& step : steps) step *= 1e-4;
   std::vector<Matrix> d, a, b;
   for (std::size_t g = 0; g < groups; ++g) {
-    const std::vector<std::vector<double>> rows = central_differences(
-        [&](const std::vector<double>& at) {
-          return layout.from_matrices(
-              implied_matrices(problem.groups[g], group_values(problem, g, at)));
-        },
-        centred, steps);
+    auto moments = [&](const std::vector<double>& at) {
+      return layout.from_matrices(
+          implied_matrices(problem.groups[g], group_values(problem, g, at)));
+    };
+    const std::vector<std::vector<double>> rows = central_differences(moments, centred, steps);
     d.emplace_back(nf, p);
     for (Index i = 0; i < nf; ++i)
       for (Index j = 0; j < p; ++j)
