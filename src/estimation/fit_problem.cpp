@@ -116,6 +116,25 @@ std::int64_t FitData::cases() const {
   return n;
 }
 
+int FitData::group_of(const std::vector<double>& values) const {
+  const auto end = values.begin() + static_cast<std::ptrdiff_t>(variable_of.size());
+  if (std::all_of(values.begin(), end, [](double v) { return std::isnan(v); })) return kEmpty;
+  if (codes.empty()) return 0;
+  const auto at = std::find(codes.begin(), codes.end(), values.back());
+  return at == codes.end() ? kNoGroup : static_cast<int>(at - codes.begin());
+}
+
+std::vector<double> FitData::centred(const std::vector<double>& values) const {
+  std::vector<double> out(values.begin(),
+                          values.begin() + static_cast<std::ptrdiff_t>(variable_of.size()));
+  for (std::size_t v = 0; v < out.size(); ++v) {
+    const int of = variable_of[v];
+    if (of >= 0 && has_centre[static_cast<std::size_t>(of)])
+      out[v] -= centre[static_cast<std::size_t>(of)];
+  }
+  return out;
+}
+
 std::int64_t FitData::left_out() const {
   std::int64_t n = no_group + empty;
   for (const Patterns& d : groups) n += d.left_out();
@@ -134,45 +153,34 @@ FitDataReader::FitDataReader(const Model& m, std::int64_t n) {
     read_number(g.code, &code);
     data_.codes.push_back(code);
   }
-  variable_of_ = variables_of(s);
+  data_.variable_of = variables_of(s);
   centred_ = shiftable(m, n);
 }
 
 void FitDataReader::add(const std::vector<double>& values) {
-  const std::size_t measured = variable_of_.size();
-  const auto end = values.begin() + static_cast<std::ptrdiff_t>(measured);
-  if (std::all_of(values.begin(), end, [](double v) { return std::isnan(v); })) {
-    ++data_.empty;
-    return;
-  }
-  std::size_t g = 0;
-  if (!data_.codes.empty()) {
-    const auto at = std::find(data_.codes.begin(), data_.codes.end(), values.back());
-    if (at == data_.codes.end()) {
-      ++data_.no_group;
-      return;
-    }
-    g = static_cast<std::size_t>(at - data_.codes.begin());
-  }
+  const int g = data_.group_of(values);
+  if (g == FitData::kEmpty) ++data_.empty;
+  if (g == FitData::kNoGroup) ++data_.no_group;
+  if (g < 0) return;
   // The first value of each variable that may be shifted is its centre.
-  std::vector<double> centred(values.begin(), end);
+  const std::size_t measured = data_.variable_of.size();
   for (std::size_t v = 0; v < measured; ++v) {
-    const int of = variable_of_[v];
-    if (of < 0 || !centred_[static_cast<std::size_t>(of)] || std::isnan(values[v])) continue;
+    const int of = data_.variable_of[v];
+    if (of < 0 || !centred_[static_cast<std::size_t>(of)] || !std::isfinite(values[v])) continue;
     const auto at = static_cast<std::size_t>(of);
-    if (!data_.has_centre[at] && std::isfinite(values[v])) {
+    if (!data_.has_centre[at]) {
       data_.centre[at] = values[v];
       data_.has_centre[at] = true;
     }
-    centred[v] -= data_.centre[at];
   }
-  Patterns& patterns = data_.groups[g];
-  const std::int64_t before = patterns.cases();
-  patterns.add(centred);
-  if (patterns.cases() == before) return;  // lacking a covariate's value
+  Patterns& patterns = data_.groups[static_cast<std::size_t>(g)];
+  const std::vector<double> centred = data_.centred(values);
+  const bool taken = patterns.takes(centred);
+  patterns.add(centred);  // one lacking a covariate's value is left out, and counted
+  if (!taken) return;
   for (std::size_t v = 0; v < measured; ++v) {
     if (std::isnan(values[v])) continue;
-    ++data_.observed[g][v];
+    ++data_.observed[static_cast<std::size_t>(g)][v];
     data_.largest = std::max(data_.largest, std::fabs(values[v]));
   }
 }

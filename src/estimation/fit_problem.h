@@ -34,6 +34,17 @@ struct FitData {
   /// (FitProblem::centre).
   std::array<double, 2> centre = {0, 0};
   std::array<bool, 2> has_centre = {false, false};
+  /// Of each measured variable, which of y (0) and x (1) it measures; -1 for a covariate.
+  std::vector<int> variable_of;
+
+  /// Where a case goes, given its values of `columns` (NaN where missing): its group's number,
+  /// or kEmpty where it lacks every value of the measured variables, kNoGroup where its group
+  /// code is none given. The one rule for every pass over a file, so that a second pass takes
+  /// the cases the first took.
+  static constexpr int kEmpty = -1, kNoGroup = -2;
+  int group_of(const std::vector<double>& values) const;
+  /// A case's values of the measured variables about the centres its data are kept about.
+  std::vector<double> centred(const std::vector<double>& values) const;
 
   std::int64_t cases() const;
   std::int64_t left_out() const;
@@ -54,7 +65,6 @@ class FitDataReader {
 
  private:
   FitData data_;
-  std::vector<int> variable_of_;  // of each measured variable, y (0), x (1) or a covariate (-1)
   std::array<bool, 2> centred_ = {false, false};
 };
 

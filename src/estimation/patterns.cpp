@@ -15,6 +15,12 @@ constexpr double kLog2Pi = 1.8378770664093454836;
 
 }  // namespace
 
+bool Patterns::takes(const std::vector<double>& values) const {
+  const auto required = values.end() - static_cast<std::ptrdiff_t>(required_);
+  return std::none_of(required, values.end(), [](double v) { return std::isnan(v); }) &&
+         !std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+}
+
 void Patterns::add(const std::vector<double>& values) {
   for (std::size_t v = values.size() - static_cast<std::size_t>(required_); v < values.size(); ++v)
     if (std::isnan(values[v])) {

@@ -32,6 +32,8 @@ class Patterns {
   /// Adds a case: a value for each measured variable, NaN where it is missing. A case missing
   /// every value adds nothing; one missing a required value is left out, and counted.
   void add(const std::vector<double>& values);
+  /// Whether add() keeps a case: it has every required value and some value.
+  bool takes(const std::vector<double>& values) const;
   /// The same cases with each variable's values moved by `by` (one a variable), kept about the
   /// same centres moved, so that the sums about them stay as they were.
   Patterns moved(const std::vector<double>& by) const;
