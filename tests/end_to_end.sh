@@ -301,10 +301,14 @@ status=$?
 expect 0 ""
 # (Windows ends its lines with CR LF.)
 tr -d '\r' <stdout >report
-head -3 report | tr '\n' ' ' | grep -q '^log-likelihood -[0-9.]* free parameters 7 cases 300 $' ||
-  fail "not the report: $(head -3 report)"
-grep -q '^beta_y -0\.[0-9]* 0\.[0-9]* the proportional change of y$' report ||
+# The report names the model and the data, the measures in words, a row a parameter.
+head -4 report | tr '\n' ' ' |
+  grep -q '^The univariate model of y at 5 occasions .* Data: fit.dat, 300 cases in 1 missing-data pattern $' ||
+  fail "not the report: $(head -4 report)"
+grep -q '^  Free parameters  *7$' report || fail "not the measures: $(cat report)"
+grep -A1 '^  beta_y  *-0\.[0-9]\{3\}  *0\.[0-9]\{3\} ' report | grep -q '^    the proportional change of y$' ||
   fail "no beta_y: $(cat report)"
+awk 'length($0) > 99 { exit 1 }' report || fail "a line of the report is over 99 columns"
 # The tables: written, over a table of theirs but not over another file.
 with "--fit writes its tables" '' --fit -m uni -d fit.dat -n 5
 awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
@@ -406,7 +410,7 @@ awk 'BEGIN { print "\"\",\"y1\",\"age\",\"y3\",\"Y2\""; s = 3
     printf "\"%d\",%d,%d,%s,%d\n", i, l, 20 + i, (i % 9 == 0 ? "NA" : l + 2 + i % 3), l + 1 + i % 2 } }' >r.csv
 "${program[@]}" --fit -m uni -d r.csv -n 3 --covariates=age >stdout 2>stderr
 status=$?
-grep -q "^cases 60" stdout && grep -q "^y0_on_age " stdout ||
+grep -q "^Data: r.csv, 60 cases" stdout && grep -q "^  y0_on_age " stdout ||
   fail "not the fit of r.csv: $(head -c 300 stdout) $(cat stderr)"
 with "a header lacking the model's names" '' --fit -m uni -d dep.dat -n 3
 printf 'id dep1 dep2 dep3\n1 2 3 4\n2 3 4 6\n' >dep.dat
@@ -455,8 +459,8 @@ expect 0 "1 case lacking a covariate's value left out"
 grep -q "3 cases whose sex is none of the codes given left out" stderr ||
   fail "the cases of another group are not said: $(cat stderr)"
 tr -d '\r' <stdout >report
-grep -q '^cases 396$' report && grep -q '^beta_y -0\.' report &&
-  grep -q '^y0_on_age_boys 0\.' report || fail "not the groups' report: $(cat report)"
+grep -q '^Data: groups.dat, 396 cases' report && grep -q '^  beta_y  *-0\.' report &&
+  grep -q '^  y0_on_age_boys  *0\.' report || fail "not the groups' report: $(cat report)"
 grep -q 'girls' groups.svg && grep -q 'boys' groups.svg || fail "groups.svg lacks a group"
 
 # Data no fit can be made of are refused, saying why, with status 1 and nothing written.
@@ -524,7 +528,7 @@ fit_data >fit.dat
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --random-starts=3 >stdout 2>stderr
 status=$?
 expect 0 ""
-grep -q '^[0-4] of 4 starts reached the best log-likelihood' stdout ||
+grep -q '^Random starts: [0-4] of 4 starts reached the best log-likelihood' stdout ||
   fail "the starts are not said: $(head -5 stdout)"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --start=var-y0=-4 >stdout 2>stderr
 status=$?
@@ -548,8 +552,8 @@ BEGIN { s = 3; for (i = 1; i <= 400; i++) { l = 10 + 4 * r(); g = 2 + r(); k = 5
 status=$?
 expect 0 ""
 tr -d '\r' <stdout >report
-grep -q '^eigenvalue_size [0-9.e-]* [0-9.e-]* the largest size of the eigenvalues of the transition' \
-  report || fail "no size of the transition's eigenvalues: $(tail -4 report) $(cat stderr)"
+grep -A1 '^  eigenvalue_size  *[0-9.-]* ' report |
+  grep -q '^    the largest size of the eigenvalues of the transition' || fail "no size of the transition's eigenvalues: $(tail -4 report) $(cat stderr)"
 # A proportional change whose 95% interval holds 0: the figure's words say the data can't tell
 # which way the level goes.
 with "--fit of a change whose direction the data cannot tell" '' --fit -m uni -d flat.dat -n 5

@@ -243,9 +243,10 @@ int fit(const ldsgen::CommandLine& line) {
   }
 
   // The fit of the model of the options to the file, said as the console says it.
-  ldsgen::FitRequest request{{std::nullopt, line.model, std::nullopt, line.occasions, line.variant},
-                             ldsgen::Given::kArguments,
-                             {line.svg.has_value(), line.random_starts, {}}};
+  ldsgen::FitRequest request;
+  request.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
+  request.options.figure = line.svg.has_value();
+  request.options.random_starts = line.random_starts;
   FileSource source(*line.data);
   // Memory for the data's patterns and the model's matrices can run out: said, not a crash.
   std::optional<ldsgen::FitRun> fitted;

@@ -332,9 +332,9 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
     Matrix meat = Matrix::Zero(p, p);
     for (std::size_t g = 0; g < groups; ++g) meat += d[g].transpose() * kept(model[g].sum()) * d[g];
     const Matrix sandwich = h_inverse * meat * h_inverse;
-    out.covariance = raw_covariance(
-        problem, fitted.values,
-        {static_cast<std::size_t>(p), {sandwich.data(), sandwich.data() + sandwich.size()}});
+    out.centred = {static_cast<std::size_t>(p),
+                   {sandwich.data(), sandwich.data() + sandwich.size()}};
+    out.covariance = raw_covariance(problem, fitted.values, out.centred);
     out.se = standard_errors(out.covariance);
     trace_h0 = (meat * h_inverse).trace();
   }

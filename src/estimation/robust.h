@@ -30,6 +30,9 @@ struct RobustFit {
   /// one), E the observed information and B0 the first-order one, the cases' scores' outer
   /// products, a case; empty where E is not positive definite.
   Covariance covariance;
+  /// The same of the estimates about the data's centres (as centred_covariance() gives the ML
+  /// one), which the numbers worked out from them take their standard errors from.
+  Covariance centred;
   std::vector<double> se;  // its standard errors
   /// The Yuan-Bentler scaled chi-square (lavaan's "yuan.bentler.mplus") and its scaling factor,
   /// the baseline (independence) model's, and the measures lavaan's fitMeasures() adds under

@@ -71,8 +71,19 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
   o.log_likelihood = r.log_likelihood;
   o.free = r.values.size();
   // The estimates' covariances about the data's centres give the derived numbers theirs.
-  const Covariance covariance = r.converged ? centred_covariance(problem, r.values) : Covariance();
-  const Covariance raw = raw_covariance(problem, r.values, covariance);
+  Covariance covariance = r.converged ? centred_covariance(problem, r.values) : Covariance();
+  Covariance raw = raw_covariance(problem, r.values, covariance);
+  // The measures against the unrestricted model, said after the estimates' warnings.
+  std::vector<std::string> measured;
+  if (r.converged) o.measures = fit_measures(problem, r, &measured);
+  // Robust ML: the sandwich in place of the information's inverse, from a second pass over the
+  // cases, and the scaled test.
+  if (m.estimator == Estimator::MLR && r.converged && options.cases) {
+    const RobustFit robust = robust_fit(problem, r, *o.measures, options.cases);
+    covariance = robust.centred;
+    raw = robust.covariance;
+    o.robust_measures = robust.named();
+  }
   const std::vector<double> se = standard_errors(raw);
   const Structure& s = problem.groups.front();
   for (std::size_t k = 0; k < r.values.size(); ++k) {
@@ -110,7 +121,7 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
     o.warnings.push_back(
         "the standard errors could not be computed: the information matrix is not positive "
         "definite, which may be a symptom that the model is not identified");
-  o.measures = fit_measures(problem, r, &o.warnings);
+  o.warnings.insert(o.warnings.end(), measured.begin(), measured.end());
   o.statements = statement_rows(m, problem, r.values, se);
   const std::vector<StandardizedRow> scaled =
       m.standardized ? standardized(problem, r.values, raw) : std::vector<StandardizedRow>();

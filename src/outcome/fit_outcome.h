@@ -11,6 +11,7 @@
 
 #include "fit_measures.h"
 #include "fit_problem.h"
+#include "robust.h"
 #include "search.h"
 #include "statements.h"
 
@@ -21,6 +22,9 @@ struct FitOptions {
   bool figure = false;    // the figure of the change the estimates say
   int random_starts = 0;  // more starts about the data's, the best kept
   SearchOptions search;   // limits, tolerances, and a stop callback for a page or a thread
+  /// The cases again, for robust ML's second pass (--estimator=mlr); without them the standard
+  /// errors and the test are ML's.
+  CaseSource cases;
 };
 
 /// A free value, or a number worked out from them: its name (value_name()), estimate, standard
@@ -30,13 +34,13 @@ struct FitOptions {
 struct ResultRow {
   /// Where a paper's table puts it.
   enum Section {
-    kMeans,           // the initial levels' and slopes' means (intercepts, with covariates)
-    kChange,          // proportional changes and couplings
-    kCovariates,      // the covariates' effects
-    kIndicators,      // loadings and intercepts of the indicators past the first
-    kVariances,       // the initial levels' and slopes' variances and covariances
-    kResiduals,       // the measured variables' residual variances and covariances
-    kDerived,         // what the estimates say about change: equilibrium, eigenvalues
+    kMeans,       // the initial levels' and slopes' means (intercepts, with covariates)
+    kChange,      // proportional changes and couplings
+    kCovariates,  // the covariates' effects
+    kIndicators,  // loadings and intercepts of the indicators past the first
+    kVariances,   // the initial levels' and slopes' variances and covariances
+    kResiduals,   // the measured variables' residual variances and covariances
+    kDerived,     // what the estimates say about change: equilibrium, eigenvalues
   } section = kDerived;
   std::string name;
   double estimate = NAN, se = NAN;
@@ -61,8 +65,10 @@ struct FitOutcome {
   std::vector<std::string> left_out;
   std::size_t patterns = 0;
   int iterations = 0;
-  /// lavaan's measures; none where the fit did not converge.
+  /// lavaan's measures; none where the fit did not converge. With robust ML, the scaled and
+  /// robust ones too (by lavaan's names, after the others).
   std::optional<FitMeasures> measures;
+  std::vector<std::pair<std::string, double>> robust_measures;
   /// What the results were asked for: the model's estimator, standardized values, the level of
   /// the intervals.
   Estimator estimator = Estimator::ML;

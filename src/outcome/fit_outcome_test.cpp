@@ -45,6 +45,18 @@ void simulate(FitDataReader* data, int cases, const std::vector<double>& more = 
   for (const std::vector<double>& row : simulated(cases, more)) data->add(row);
 }
 
+FitOptions figured() {
+  FitOptions o;
+  o.figure = true;
+  return o;
+}
+
+FitOptions starts(int random) {
+  FitOptions o;
+  o.random_starts = random;
+  return o;
+}
+
 // The outcome of a fit of the model to the data read.
 FitOutcome outcome_of(const Model& m, FitDataReader* data, const FitOptions& options = {}) {
   return fit_outcome(m, FitProblem(m, 5, data->finish()), options);
@@ -109,7 +121,7 @@ TEST(FitOutcome, RefusesDataItCannotFit) {
     SCOPED_TRACE(c.refused);
     FitDataReader data(c.model, 5);
     c.add(&data);
-    const FitOutcome o = outcome_of(c.model, &data, {true, 0, {}});
+    const FitOutcome o = outcome_of(c.model, &data, figured());
     EXPECT_EQ(o.refused.substr(0, std::string(c.refused).size()), c.refused) << o.refused;
     EXPECT_TRUE(o.rows.empty() && !o.measures && o.svg.empty() && o.statements.empty());
   }
@@ -122,7 +134,7 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   FitDataReader data(uni, 5);
   simulate(&data, 300);
   for (int i = 0; i < 2; ++i) data.add(std::vector<double>(5, NAN));
-  const FitOutcome o = outcome_of(uni, &data, {false, 3, {}});
+  const FitOutcome o = outcome_of(uni, &data, starts(3));
   ASSERT_TRUE(o.converged && o.refused.empty());
   EXPECT_EQ(o.cases, 300);
   EXPECT_EQ(o.warnings, std::vector<std::string>{"2 cases with every value missing left out"});
@@ -253,6 +265,84 @@ TEST(FitOutcome, GivesIntervalsAndTheStandardizedSolution) {
   EXPECT_NE(estimates.find("\ny0,~1,,1,mean_y0_girls,"), std::string::npos);
   EXPECT_EQ(estimates.substr(0, estimates.find('\n')),
             "lhs,op,rhs,group,label,estimate,se,z,p,ci.lower,ci.upper,std.lv,std.all,se.std");
+}
+
+// The report a person reads: the model in words, the data, the estimator, the measures by name
+// (the robust ones with MLR), the parameters grouped as a paper groups them (intercepts and
+// residual variances with covariates), the standardized column where asked; under 100 columns.
+TEST(FitOutcome, TheReportIsForAPerson) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> options;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{},
+       {"The univariate model of y at 5 occasions", "  residual variances equal over time",
+        "Estimator: ML (maximum likelihood), missing values by full information",
+        "Means of the initial levels and slopes", "Change and couplings",
+        "What the estimates say about change"}},
+      {{{"covariates", "age"},
+        {"columns", "y1 y2 y3 y4 y5 age"},
+        {"standardized", ""},
+        {"ci", "0.9"},
+        {"residuals", "free"}},
+       {"  covariates age, predicting every initial level and slope",
+        "  residual variances free at each occasion",
+        "Intercepts of the initial levels and slopes (their means where the covariates are 0)",
+        "Effects of the covariates"}},
+      {{{"estimator", "mlr"}, {"times", "0 1 2 4 5"}},
+       {"The univariate model of y at 5 occasions (times 0 1 2 4 5)",
+        "Estimator: MLR (robust maximum likelihood), missing values by full information"}},
+  };
+  for (const auto& c : cases) {
+    Model m;
+    for (const auto& [name, value] : c.options) ASSERT_EQ(set_model_option(&m, name, value), "");
+    SCOPED_TRACE(describe(m));
+    FitDataReader data(m, 5);
+    std::uint32_t state = 3;
+    std::vector<std::vector<double>> rows;
+    for (std::vector<double> row : simulated(300)) {
+      state = state * 1664525u + 1013904223u;
+      if (!m.covariates.empty()) row.push_back(30 + (state >> 24) / 16.0);
+      data.add(row);
+      rows.push_back(row);
+    }
+    // The cases again, for robust ML's second pass.
+    FitOptions options;
+    options.cases = [&](const std::function<void(const std::vector<double>&)>& each) {
+      for (const std::vector<double>& row : rows) each(row);
+    };
+    const FitOutcome o = outcome_of(m, &data, options);
+    ASSERT_TRUE(o.converged);
+    const std::string report = fit_report(o, m, 5, "d.dat");
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(has_line(report, line)) << line << "\n" << report;
+    for (const std::string& line : lines(report)) EXPECT_LT(line.size(), 100u) << line;
+    EXPECT_EQ(report.find("Std.all") != std::string::npos, m.standardized);
+    EXPECT_EQ(report.find(m.ci_level == 0.9 ? "90% interval" : "95% interval") != std::string::npos,
+              true);
+    EXPECT_EQ(report.find("Scaled chi-square (Yuan-Bentler)") != std::string::npos,
+              m.estimator == Estimator::MLR);
+  }
+  // Two variables, coupled, with groups: the couplings and the groups in words.
+  const Model two = with_options({{"coupling", "y-to-x"},
+                                  {"change-coupling", "x-to-y"},
+                                  {"groups", "sex"},
+                                  {"group-codes", "1=girls 2=boys"},
+                                  {"columns", "y1 y2 y3 x1 x2 x3 sex"},
+                                  {"equal", "change"},
+                                  {"indicators", "1"}},
+                                 ModelKind::Bivariate);
+  const std::string words = model_in_words(two, 3);
+  for (const char* line : {"The bivariate model of y and x at 3 occasions",
+                           "  coupling (a level to the other's change): from y to x; "
+                           "change-to-change coupling: from x "
+                           "to y",
+                           "  groups by sex: girls (1), boys (2); held equal: change"})
+    EXPECT_TRUE(has_line(words, line)) << line << "\n" << words;
+  Model weak = with_options({{"indicators", "2"}, {"invariance", "weak"}, {"change", "none"}});
+  EXPECT_TRUE(has_line(model_in_words(weak, 3), "  2 indicators a level, loadings equal over time"))
+      << model_in_words(weak, 3);
+  EXPECT_TRUE(has_line(model_in_words(weak, 3), "  y: no change"));
 }
 
 // An unrestricted model found less likely than the model, which its maximum can't be, is nothing

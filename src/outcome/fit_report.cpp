@@ -30,13 +30,13 @@ std::string coupling_in_words(const Model& m, Coupling c, const char* what) {
   const std::string y = m.y_name, x = m.x_name;
   switch (c) {
     case Coupling::Both:
-      return std::string(what) + " both ways";
+      return std::string(what) + ": both ways";
     case Coupling::YToX:
-      return std::string(what) + " from " + y + " to " + x;
+      return std::string(what) + ": from " + y + " to " + x;
     case Coupling::XToY:
-      return std::string(what) + " from " + x + " to " + y;
+      return std::string(what) + ": from " + x + " to " + y;
     default:
-      return std::string("no ") + what;
+      return std::string(what) + ": none";
   }
 }
 
@@ -73,8 +73,15 @@ std::string padded_right(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
-// The measures in words, each once: a name, its value.
-std::string measures_in_words(const FitMeasures& f) {
+// A number in three decimals, or "none".
+std::string three_or_none(double v) {
+  return std::isfinite(v) ? three(v) : "none";
+}
+
+// The measures in words, each once: a name, its value; with robust ML, the scaled test and the
+// robust measures after ML's.
+std::string measures_in_words(const FitMeasures& f,
+                              const std::vector<std::pair<std::string, double>>& robust) {
   const std::vector<std::pair<std::string, std::string>> lines = {
       {"Log-likelihood", ten_digits(f.logl)},
       {"Free parameters", ten_digits(f.npar)},
@@ -82,20 +89,40 @@ std::string measures_in_words(const FitMeasures& f) {
       {"Bayesian information criterion (BIC)", ten_digits(f.bic)},
       {"Sample-size adjusted BIC", ten_digits(f.bic2)},
       {"Chi-square against the unrestricted model",
-       std::isfinite(f.chisq) ? three(f.chisq) + " (df " + ten_digits(f.df) + ", p " +
-                                    p_value(f.pvalue) + ")"
-                              : "none"},
+       std::isfinite(f.chisq)
+           ? three(f.chisq) + " (df " + ten_digits(f.df) + ", p " + p_value(f.pvalue) + ")"
+           : "none"},
       {"Root mean square error of approximation (RMSEA)",
        std::isfinite(f.rmsea) ? three(f.rmsea) + " (90% interval " + three(f.rmsea_ci_lower) +
                                     " to " + three(f.rmsea_ci_upper) + ")"
                               : "none"},
-      {"Comparative Fit Index (CFI)", std::isfinite(f.cfi) ? three(f.cfi) : "none"},
-      {"Tucker-Lewis Index (TLI)", std::isfinite(f.tli) ? three(f.tli) : "none"},
-      {"Standardized root mean square residual (SRMR)",
-       std::isfinite(f.srmr) ? three(f.srmr) : "none"},
+      {"Comparative Fit Index (CFI)", three_or_none(f.cfi)},
+      {"Tucker-Lewis Index (TLI)", three_or_none(f.tli)},
+      {"Standardized root mean square residual (SRMR)", three_or_none(f.srmr)},
   };
+  std::vector<std::pair<std::string, std::string>> all = lines;
+  if (!robust.empty()) {
+    auto at = [&](const char* name) {
+      for (const auto& [key, value] : robust)
+        if (key == name) return value;
+      return static_cast<double>(NAN);
+    };
+    all.push_back({"Scaled chi-square (Yuan-Bentler)",
+                   std::isfinite(at("chisq.scaled"))
+                       ? three(at("chisq.scaled")) + " (df " + ten_digits(f.df) + ", p " +
+                             p_value(at("pvalue.scaled")) + "; scaling factor " +
+                             three(at("chisq.scaling.factor")) + ")"
+                       : "none"});
+    all.push_back({"Robust RMSEA", std::isfinite(at("rmsea.robust"))
+                                       ? three(at("rmsea.robust")) + " (90% interval " +
+                                             three(at("rmsea.ci.lower.robust")) + " to " +
+                                             three(at("rmsea.ci.upper.robust")) + ")"
+                                       : "none"});
+    all.push_back({"Robust CFI", three_or_none(at("cfi.robust"))});
+    all.push_back({"Robust TLI", three_or_none(at("tli.robust"))});
+  }
   std::string text = "Fit\n";
-  for (const auto& [name, value] : lines) text += "  " + padded_right(name, 50) + value + "\n";
+  for (const auto& [name, value] : all) text += "  " + padded_right(name, 50) + value + "\n";
   return text;
 }
 
@@ -138,7 +165,7 @@ std::string model_in_words(const Model& m, std::int64_t occasions) {
   std::vector<std::string> lines = {m.y_name + ": " + change_in_words(m.y_change)};
   if (two) {
     lines.push_back(m.x_name + ": " + change_in_words(m.x_change));
-    lines.push_back(coupling_in_words(m, m.coupling, "coupling of a level to the other's change") +
+    lines.push_back(coupling_in_words(m, m.coupling, "coupling (a level to the other's change)") +
                     "; " + coupling_in_words(m, m.change_coupling, "change-to-change coupling"));
   }
   lines.push_back(m.residuals == Residuals::Equal ? "residual variances equal over time"
@@ -181,13 +208,14 @@ std::string fit_report(const FitOutcome& o, const Model& m, std::int64_t occasio
       o.estimator == Estimator::MLR
           ? "Estimator: MLR (robust maximum likelihood), missing values by full information"
           : "Estimator: ML (maximum likelihood), missing values by full information";
-  report += wrapped(estimator + "; " + (o.converged ? "converged in " : "stopped after ") +
+  report += wrapped(estimator, 0, kWidth);
+  report += wrapped(std::string("Search: ") + (o.converged ? "converged in " : "stopped after ") +
                         std::to_string(o.iterations) + " iterations" +
                         (o.converged ? "" : ": " + o.stopped),
                     0, kWidth);
   if (!o.starts.empty()) report += wrapped("Random starts: " + o.starts, 0, kWidth);
   report += "\n";
-  if (o.measures) report += measures_in_words(*o.measures) + "\n";
+  if (o.measures) report += measures_in_words(*o.measures, o.robust_measures) + "\n";
 
   // The parameters, a row each, numbers in columns as wide as their widest.
   const std::string level = in_digits(100 * o.ci_level, 6) + "%";
@@ -196,9 +224,10 @@ std::string fit_report(const FitOutcome& o, const Model& m, std::int64_t occasio
   std::vector<std::vector<std::string>> cells;
   std::size_t name_width = 10;
   for (const ResultRow& r : o.rows) {
-    std::vector<std::string> row = {three(r.estimate), three(r.se), three(r.estimate / r.se),
-                                    p_value(std::erfc(std::fabs(r.estimate / r.se) / std::sqrt(2.0))),
-                                    three(r.ci_lower), three(r.ci_upper)};
+    std::vector<std::string> row = {
+        three(r.estimate),        three(r.se),
+        three(r.estimate / r.se), p_value(std::erfc(std::fabs(r.estimate / r.se) / std::sqrt(2.0))),
+        three(r.ci_lower),        three(r.ci_upper)};
     if (o.standardized) row.push_back(three(r.std_all));
     cells.push_back(row);
     name_width = std::max(name_width, r.name.size());

@@ -92,7 +92,16 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
   run.read = data.columns();
   for (std::size_t place : cases.places()) run.at.push_back(place + 1);
   const FitProblem problem(m, run.occasions, data.finish());
-  run.outcome = fit_outcome(m, problem, q.options);
+  // Robust ML reads the cases again, as they were read: a second pass, not every case kept.
+  FitOptions options = q.options;
+  std::string again;
+  options.cases = [&](const std::function<void(const std::vector<double>&)>& each) {
+    CaseReader reader(m, run.occasions, run.read, each);
+    source.read([&](std::string_view block) { return reader.text(block); }, &again);
+    reader.end();
+  };
+  run.outcome = fit_outcome(m, problem, options);
+  if (!again.empty()) return ended(std::move(run), FitRun::kUnread, again);
   if (!run.outcome.refused.empty())
     return ended(std::move(run), FitRun::kRefused, run.outcome.refused);
   run.status = FitRun::kFitted;
@@ -120,13 +129,15 @@ std::string fit_json(const FitRun& run) {
   json.key("converged").number(o.converged);
   json.key("cases").number(static_cast<std::uint64_t>(o.cases));
   std::vector<std::string> measures, rows;
-  if (o.measures)
-    for (const auto& [name, value] : o.measures->named()) {
-      Json measure;
-      measure.key("name").string(name);
-      measure.key("value").string(shown(value, 8));
-      measures.emplace_back(measure.done());
-    }
+  std::vector<std::pair<std::string, double>> named;
+  if (o.measures) named = o.measures->named();
+  named.insert(named.end(), o.robust_measures.begin(), o.robust_measures.end());
+  for (const auto& [name, value] : named) {
+    Json measure;
+    measure.key("name").string(name);
+    measure.key("value").string(shown(value, 8));
+    measures.emplace_back(measure.done());
+  }
   json.key("measures").list(measures);
   for (const ResultRow& r : o.rows) {
     Json row;

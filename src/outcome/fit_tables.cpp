@@ -65,6 +65,7 @@ std::string measures_csv(const FitOutcome& o) {
   std::string csv = std::string(kMeasuresHead) + "\n";
   if (o.measures)
     for (const auto& [name, value] : o.measures->named()) csv += name + "," + number(value) + "\n";
+  for (const auto& [name, value] : o.robust_measures) csv += name + "," + number(value) + "\n";
   return csv;
 }
 
