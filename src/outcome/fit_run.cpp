@@ -11,10 +11,12 @@ namespace ldsgen {
 
 namespace {
 
-FitRun ended(FitRun run, FitRun::Status status, std::string problem) {
-  run.status = status;
-  run.problem = std::move(problem);
-  return run;
+// The run ended so. The problem is taken before the run is moved out: it may be the run's own
+// (the outcome's refusal), which an argument moved first would leave empty.
+FitRun ended(FitRun* run, FitRun::Status status, std::string problem) {
+  run->status = status;
+  run->problem = std::move(problem);
+  return std::move(*run);
 }
 
 // The file's first mebibyte, which the check judges; `whole` where the file ends within it.
@@ -51,16 +53,16 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
                                                         !given.groups.empty() || !given.id.empty());
   Verdict v = judge(request, q.given);
   if (!header_columns && !v.first().empty())
-    return ended(std::move(run), FitRun::kAnswers, v.first());
+    return ended(&run, FitRun::kAnswers, v.first());
 
   // The beginning of the file, checked before the fit as a script's data are: a file whose
   // values would pour into cases wrongly is refused.
   DataBeginning beginning;
   std::string error;
   if (!beginning_of(source, &beginning, &error))
-    return ended(std::move(run), FitRun::kUnread, error);
+    return ended(&run, FitRun::kUnread, error);
   if (beginning.text.find_first_not_of(" \t\r\n,") == std::string::npos)
-    return ended(std::move(run), FitRun::kRefused, "the data file holds no values");
+    return ended(&run, FitRun::kRefused, "the data file holds no values");
   if (header_columns) {
     const DataSample sample = check_data(beginning, v.chosen, v.occasions.value, DataUse::kFit);
     if (sample.header) {
@@ -69,7 +71,7 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
       v = judge(request, q.given);
     }
   }
-  if (!v.first().empty()) return ended(std::move(run), FitRun::kAnswers, v.first());
+  if (!v.first().empty()) return ended(&run, FitRun::kAnswers, v.first());
   run.model = v.chosen;
   run.occasions = v.occasions.value;
   const Model& m = run.model;
@@ -78,7 +80,7 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
   run.check_warnings = sample.warnings;
   run.advice = column_options(sample, m, run.occasions);
   if (!run.misread.empty())
-    return ended(std::move(run), FitRun::kRefused, "not fitted: the file would be read wrongly");
+    return ended(&run, FitRun::kRefused, "not fitted: the file would be read wrongly");
 
   // The whole file from its start, a block at a time: memory grows with the missing-data
   // patterns, not the cases.
@@ -86,9 +88,9 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
   CaseReader cases(m, run.occasions, data.columns(),
                    [&](const std::vector<double>& row) { data.add(row); });
   if (!source.read([&](std::string_view block) { return cases.text(block); }, &error))
-    return ended(std::move(run), FitRun::kUnread, error);
+    return ended(&run, FitRun::kUnread, error);
   if (std::string problem = cases.end(); !problem.empty())
-    return ended(std::move(run), FitRun::kRefused, problem);
+    return ended(&run, FitRun::kRefused, problem);
   run.read = data.columns();
   for (std::size_t place : cases.places()) run.at.push_back(place + 1);
   const FitProblem problem(m, run.occasions, data.finish());
@@ -103,7 +105,7 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
   run.outcome = fit_outcome(m, problem, options);
   if (!again.empty()) return ended(std::move(run), FitRun::kUnread, again);
   if (!run.outcome.refused.empty())
-    return ended(std::move(run), FitRun::kRefused, run.outcome.refused);
+    return ended(&run, FitRun::kRefused, run.outcome.refused);
   run.status = FitRun::kFitted;
   return run;
 }
