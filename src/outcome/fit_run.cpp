@@ -1,5 +1,7 @@
 #include "fit_run.h"
 
+#include <cmath>
+
 #include "data_file.h"
 #include "data_values.h"
 #include "fit_tables.h"
@@ -38,6 +40,11 @@ bool beginning_of(DataSource& source, DataBeginning* beginning, std::string* err
 // A number as the page shows it; empty where there is none.
 std::string shown(double v, int digits) {
   return std::isfinite(v) ? in_digits(v, digits) : "";
+}
+
+// A parameter's number as the page's table shows it, in the report's three decimals.
+std::string decimals(double v) {
+  return std::isfinite(v) ? in_decimals(v, 3) : "";
 }
 
 }  // namespace
@@ -103,7 +110,7 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
     reader.end();
   };
   run.outcome = fit_outcome(m, problem, options);
-  if (!again.empty()) return ended(std::move(run), FitRun::kUnread, again);
+  if (!again.empty()) return ended(&run, FitRun::kUnread, again);
   if (!run.outcome.refused.empty())
     return ended(&run, FitRun::kRefused, run.outcome.refused);
   run.status = FitRun::kFitted;
@@ -141,16 +148,23 @@ std::string fit_json(const FitRun& run) {
     measures.emplace_back(measure.done());
   }
   json.key("measures").list(measures);
+  // The parameters as the report gives them, every number in three decimals.
   for (const ResultRow& r : o.rows) {
     Json row;
+    const double z = r.estimate / r.se, p = std::erfc(std::fabs(z) / std::sqrt(2.0));
     row.key("name").string(r.name);
-    row.key("estimate").string(shown(r.estimate, 6));
-    row.key("se").string(shown(r.se, 4));
-    const double z = r.estimate / r.se;
-    row.key("z").string(std::isfinite(z) ? in_decimals(z, 3) : "");
+    row.key("estimate").string(decimals(r.estimate));
+    row.key("se").string(decimals(r.se));
+    row.key("z").string(decimals(z));
+    row.key("p").string(!std::isfinite(p) ? "" : p < 0.001 ? "<.001" : in_decimals(p, 3));
+    row.key("lower").string(decimals(r.ci_lower));
+    row.key("upper").string(decimals(r.ci_upper));
+    row.key("std").string(decimals(r.std_all));
     row.key("meaning").string(r.meaning);
     rows.emplace_back(row.done());
   }
+  json.key("standardized").number(o.standardized);
+  json.key("level").string(in_digits(100 * o.ci_level, 6) + "%");
   json.key("rows").list(rows);
   // The warnings as the console gives them.
   std::vector<std::string> warnings;

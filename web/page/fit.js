@@ -68,8 +68,27 @@ function showFit(f) {
   });
   $('fit-measures').tBodies[0].replaceChildren(
     ...rows([['cases', String(f.cases)], ...f.measures.map((m) => [m.name, m.value])]));
-  $('fit-estimates').tBodies[0].replaceChildren(
-    ...rows(f.rows.map((r) => [r.name, r.estimate, r.se, r.z, r.meaning])));
+  // A parameter a row: its name with its words under it, then its numbers, right-aligned.
+  $('fit-level').textContent = `${f.level} interval`;
+  $('fit-std').hidden = !f.standardized;
+  $('fit-estimates').tBodies[0].replaceChildren(...f.rows.map((r) => {
+    const tr = document.createElement('tr');
+    const name = document.createElement('th');
+    name.scope = 'row';
+    const words = document.createElement('span');
+    words.className = 'fit-meaning';
+    words.textContent = r.meaning;
+    name.append(r.name, words);
+    const numbers = [r.estimate, r.se, r.z, r.p, r.lower === '' ? '' : `${r.lower} to ${r.upper}`];
+    if (f.standardized) numbers.push(r.std);
+    tr.append(name, ...numbers.map((v) => {
+      const cell = document.createElement('td');
+      cell.className = 'number';
+      cell.textContent = v;
+      return cell;
+    }));
+    return tr;
+  }));
   if (f.svg) {
     const svg = new DOMParser().parseFromString(f.svg, 'image/svg+xml').documentElement;
     svg.setAttribute('role', 'img');
