@@ -2,6 +2,7 @@
 # bivariate dual model at 5 occasions, 2,000 cases with 10% of the values missing at random.
 # ldsgen: the whole `ldsgen --fit` process (reading the file, fitting, standard errors and fit
 # measures); lavaan: its lavaan() call on the data already read, as the R script makes it.
+# The same with robust ML (MLR).
 # Usage: Rscript bench/fit_lavaan.R LDSGEN
 args <- commandArgs(trailingOnly = TRUE)
 ldsgen <- normalizePath(args[1])
@@ -24,3 +25,10 @@ theirs <- system.time(lavaan(env$model, data = env$data, meanstructure = TRUE,
                              missing = "fiml"))[["elapsed"]]
 cat(sprintf("ldsgen --fit %.3f s, lavaan() %.3f s: lavaan takes %.1f times as long\n", ours, theirs,
             theirs / ours))
+# Robust ML (MLR): ldsgen reads the file a second time for the cases' scores; lavaan's MLR.
+ours_mlr <- system.time(system2(ldsgen, c("--fit", "-m", "bi", "-d", "bench.dat", "-n", "5",
+                                          "--estimator=mlr"), stdout = FALSE))[["elapsed"]]
+theirs_mlr <- system.time(lavaan(env$model, data = env$data, meanstructure = TRUE,
+                                 missing = "fiml", estimator = "MLR"))[["elapsed"]]
+cat(sprintf("MLR: ldsgen --fit %.3f s, lavaan() %.3f s: lavaan takes %.1f times as long\n",
+            ours_mlr, theirs_mlr, theirs_mlr / ours_mlr))

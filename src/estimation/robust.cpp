@@ -241,7 +241,7 @@ std::vector<std::pair<std::string, double>> RobustFit::named() const {
 }
 
 RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const FitMeasures& ml,
-                     const CaseSource& cases) {
+                     const CaseSource& cases, const Covariance& given) {
   const FitData& data = *problem.data;
   const std::size_t groups = problem.groups.size();
   const Structure& first = problem.groups.front();
@@ -325,7 +325,7 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
   RobustFit out;
   // The model's: the sandwich H^-1 (sum of s s') H^-1 of the centred estimates (the 1/N of
   // (1/N) E^-1 B0 E^-1 and of E and B0 cancel), the scores by the free values D' s.
-  const Covariance bread = centred_covariance(problem, fitted.values);
+  const Covariance bread = given.empty() ? centred_covariance(problem, fitted.values) : given;
   double trace_h0 = NAN;
   if (!bread.empty()) {
     const Eigen::Map<const Matrix> h_inverse(bread.values.data(), p, p);

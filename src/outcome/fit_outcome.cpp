@@ -79,7 +79,7 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
   // Robust ML: the sandwich in place of the information's inverse, from a second pass over the
   // cases, and the scaled test.
   if (m.estimator == Estimator::MLR && r.converged && options.cases) {
-    const RobustFit robust = robust_fit(problem, r, *o.measures, options.cases);
+    const RobustFit robust = robust_fit(problem, r, *o.measures, options.cases, covariance);
     covariance = robust.centred;
     raw = robust.covariance;
     o.robust_measures = robust.named();

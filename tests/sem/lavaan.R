@@ -266,9 +266,11 @@ unlink(c("s.inp", "s.R"))
 system2(ldsgen, c("--lavaan=s.R", "-m", 0, "-d", "w.csv", "-n", 4, "-q", "s.inp"),
         stdout = FALSE, stderr = FALSE)
 from_csv <- tryCatch(fit_r_script(), error = function(e) conditionMessage(e))
-fitted <- system2(ldsgen, c("--fit", "-m", 0, "-d", "w.csv", "-n", 4), stdout = TRUE,
-                  stderr = FALSE)
-logl <- as.numeric(sub("^log-likelihood ", "", fitted[1]))
+unlink("m.csv")
+system2(ldsgen, c("--fit", "-m", 0, "-d", "w.csv", "-n", 4, "--measures=m.csv"), stdout = FALSE,
+        stderr = FALSE)
+measured <- if (file.exists("m.csv")) read.csv("m.csv") else data.frame(measure = "logl", value = NA)
+logl <- measured$value[measured$measure == "logl"]
 if (!inherits(from_csv, "lavaan")) {
   fail("write.csv: the R script does not run:", from_csv)
 } else if (!isTRUE(abs(fitMeasures(from_csv, "logl") - logl) < 1e-4)) {

@@ -884,6 +884,10 @@ let fitSeconds = '', fitLoaded = '';
   await p.screenshot({ path: path.join(out, 'fit-stale.png'), fullPage: true });
   await p.setViewportSize({ width: 390, height: 844 });
   await p.locator('#fit-section').screenshot({ path: path.join(out, 'fit-stale-phone.png') });
+  // The parameters' table fits a phone: its words wrap under the names, not off the screen.
+  const overflow = await p.$eval('#fit-estimates', (t) => t.scrollWidth - t.parentElement.clientWidth);
+  check(`a phone shows the parameters' table without sideways scrolling (${overflow} px over)`,
+        overflow <= 0, String(overflow));
   await p.setViewportSize({ width: 1280, height: 900 });
   check('a change of the model after a fit marks its results out of date in words, and they ' +
         'are not saved',
