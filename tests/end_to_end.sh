@@ -317,13 +317,21 @@ BEGIN { s = 7; for (i = 1; i <= 300; i++) { l = 10 + 4 * r(); g = 2 + r(); line 
   print line } }' >fit.dat
 echo 'my notes' >notes.csv
 for round in 1 2; do
-  "${program[@]}" --fit -m uni -d fit.dat -n 5 --estimates=e.csv --measures=m.csv >stdout 2>stderr
+  "${program[@]}" --fit -m uni -d fit.dat -n 5 --estimates=e.csv --measures=m.csv \
+    --parameters=p.csv --standardized >stdout 2>stderr
   status=$?
   expect 0 ""
 done
 head -2 e.csv | tr '\n' ' ' |
-  grep -q '^lhs,op,rhs,group,label,estimate,se,z,p,ci.lower,ci.upper y0,~1,,,mean_y0,' ||
+  grep -q '^lhs,op,rhs,group,label,estimate,se,z,p,ci.lower,ci.upper,std.lv,std.all,se.std y0,~1,,,mean_y0,' ||
   fail "not the table of estimates: $(head -2 e.csv)"
+# A row a parameter: resvar_y once, however many statements carry it.
+head -1 p.csv | grep -q '^parameter,group,estimate,se,z,p,ci.lower,ci.upper,std.lv,std.all,se.std,meaning$' &&
+  [ "$(grep -c '^resvar_y,' p.csv)" = 1 ] && [ "$(grep -c ',resvar_y,' e.csv)" = 5 ] ||
+  fail "not the table of parameters: $(cat p.csv)"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --parameters=notes.csv >stdout 2>stderr
+status=$?
+expect 2 "cannot write table of parameters 'notes.csv': it is not a table of parameters ldsgen wrote"
 [ "$(cut -d, -f1 m.csv | tr '\n' ' ')" = "measure logl npar aic bic bic2 chisq df pvalue rmsea \
 rmsea.ci.lower rmsea.ci.upper cfi tli srmr " ] || fail "not the measures: $(cat m.csv)"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --estimates=notes.csv >stdout 2>stderr

@@ -282,9 +282,10 @@ int fit(const ldsgen::CommandLine& line) {
     return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
   };
   if (line.estimates && table(kEstimates, *line.estimates, ldsgen::estimates_csv(o)) != 0) return 1;
-  if (line.measures && table(kMeasures, *line.measures, ldsgen::measures_csv(o)) != 0) return 1;
-  if (line.parameters && table(kParameters, *line.parameters, ldsgen::parameters_csv(o)) != 0)
-    return 1;
+  const bool unwritten =
+      (line.measures && table(kMeasures, *line.measures, ldsgen::measures_csv(o)) != 0) ||
+      (line.parameters && table(kParameters, *line.parameters, ldsgen::parameters_csv(o)) != 0);
+  if (unwritten) return 1;
   return std::cout ? 0 : 1;
 }
 

@@ -292,6 +292,9 @@ TEST(FitOutcome, TheReportIsForAPerson) {
       {{{"estimator", "mlr"}, {"times", "0 1 2 4 5"}},
        {"The univariate model of y at 5 occasions (times 0 1 2 4 5)",
         "Estimator: MLR (robust maximum likelihood), missing values by full information"}},
+      {{{"indicators", "2"}},
+       {"  2 indicators a level, loadings and intercepts equal over time",
+        "Loadings and intercepts of the indicators"}},
   };
   for (const auto& c : cases) {
     Model m;
@@ -303,6 +306,14 @@ TEST(FitOutcome, TheReportIsForAPerson) {
     for (std::vector<double> row : simulated(300)) {
       state = state * 1664525u + 1013904223u;
       if (!m.covariates.empty()) row.push_back(30 + (state >> 24) / 16.0);
+      if (m.indicators == 2) {  // a second indicator of each level beside the first
+        std::vector<double> both;
+        for (double v : row) {
+          state = state * 1664525u + 1013904223u;
+          both.insert(both.end(), {v, 2 + 0.8 * v + (state >> 24) / 256.0});
+        }
+        row = both;
+      }
       data.add(row);
       rows.push_back(row);
     }
@@ -339,6 +350,14 @@ TEST(FitOutcome, TheReportIsForAPerson) {
                            "to y",
                            "  groups by sex: girls (1), boys (2); held equal: change"})
     EXPECT_TRUE(has_line(words, line)) << line << "\n" << words;
+  const Model other =
+      with_options({{"coupling", "x-to-y"}, {"y-change", "proportional"}, {"x-change", "constant"}},
+                   ModelKind::Bivariate);
+  for (const char* line : {"  y: proportional change only", "  x: constant change only (a slope)",
+                           "  coupling (a level to the other's change): from x to y; "
+                           "change-to-change coupling: none"})
+    EXPECT_TRUE(has_line(model_in_words(other, 4), line)) << line << "\n"
+                                                          << model_in_words(other, 4);
   Model weak = with_options({{"indicators", "2"}, {"invariance", "weak"}, {"change", "none"}});
   EXPECT_TRUE(has_line(model_in_words(weak, 3), "  2 indicators a level, loadings equal over time"))
       << model_in_words(weak, 3);

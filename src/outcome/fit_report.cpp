@@ -82,47 +82,46 @@ std::string three_or_none(double v) {
 // robust measures after ML's.
 std::string measures_in_words(const FitMeasures& f,
                               const std::vector<std::pair<std::string, double>>& robust) {
-  const std::vector<std::pair<std::string, std::string>> lines = {
-      {"Log-likelihood", ten_digits(f.logl)},
-      {"Free parameters", ten_digits(f.npar)},
-      {"Akaike information criterion (AIC)", ten_digits(f.aic)},
-      {"Bayesian information criterion (BIC)", ten_digits(f.bic)},
-      {"Sample-size adjusted BIC", ten_digits(f.bic2)},
-      {"Chi-square against the unrestricted model",
-       std::isfinite(f.chisq)
-           ? three(f.chisq) + " (df " + ten_digits(f.df) + ", p " + p_value(f.pvalue) + ")"
-           : "none"},
-      {"Root mean square error of approximation (RMSEA)",
-       std::isfinite(f.rmsea) ? three(f.rmsea) + " (90% interval " + three(f.rmsea_ci_lower) +
-                                    " to " + three(f.rmsea_ci_upper) + ")"
-                              : "none"},
-      {"Comparative Fit Index (CFI)", three_or_none(f.cfi)},
-      {"Tucker-Lewis Index (TLI)", three_or_none(f.tli)},
-      {"Standardized root mean square residual (SRMR)", three_or_none(f.srmr)},
-  };
-  std::vector<std::pair<std::string, std::string>> all = lines;
+  std::vector<std::pair<std::string, std::string>> lines;
+  lines.emplace_back("Log-likelihood", ten_digits(f.logl));
+  lines.emplace_back("Free parameters", ten_digits(f.npar));
+  lines.emplace_back("Akaike information criterion (AIC)", ten_digits(f.aic));
+  lines.emplace_back("Bayesian information criterion (BIC)", ten_digits(f.bic));
+  lines.emplace_back("Sample-size adjusted BIC", ten_digits(f.bic2));
+  lines.emplace_back("Chi-square against the unrestricted model",
+                     std::isfinite(f.chisq) ? three(f.chisq) + " (df " + ten_digits(f.df) + ", p " +
+                                                  p_value(f.pvalue) + ")"
+                                            : "none");
+  lines.emplace_back("Root mean square error of approximation (RMSEA)",
+                     std::isfinite(f.rmsea)
+                         ? three(f.rmsea) + " (90% interval " + three(f.rmsea_ci_lower) + " to " +
+                               three(f.rmsea_ci_upper) + ")"
+                         : "none");
+  lines.emplace_back("Comparative Fit Index (CFI)", three_or_none(f.cfi));
+  lines.emplace_back("Tucker-Lewis Index (TLI)", three_or_none(f.tli));
+  lines.emplace_back("Standardized root mean square residual (SRMR)", three_or_none(f.srmr));
   if (!robust.empty()) {
     auto at = [&](const char* name) {
-      for (const auto& [key, value] : robust)
-        if (key == name) return value;
-      return static_cast<double>(NAN);
+      const auto hit = std::find_if(robust.begin(), robust.end(),
+                                    [&](const auto& measure) { return measure.first == name; });
+      return hit == robust.end() ? NAN : hit->second;
     };
-    all.push_back({"Scaled chi-square (Yuan-Bentler)",
+    lines.push_back({"Scaled chi-square (Yuan-Bentler)",
                    std::isfinite(at("chisq.scaled"))
                        ? three(at("chisq.scaled")) + " (df " + ten_digits(f.df) + ", p " +
                              p_value(at("pvalue.scaled")) + "; scaling factor " +
                              three(at("chisq.scaling.factor")) + ")"
                        : "none"});
-    all.push_back({"Robust RMSEA", std::isfinite(at("rmsea.robust"))
+    lines.push_back({"Robust RMSEA", std::isfinite(at("rmsea.robust"))
                                        ? three(at("rmsea.robust")) + " (90% interval " +
                                              three(at("rmsea.ci.lower.robust")) + " to " +
                                              three(at("rmsea.ci.upper.robust")) + ")"
                                        : "none"});
-    all.push_back({"Robust CFI", three_or_none(at("cfi.robust"))});
-    all.push_back({"Robust TLI", three_or_none(at("tli.robust"))});
+    lines.push_back({"Robust CFI", three_or_none(at("cfi.robust"))});
+    lines.push_back({"Robust TLI", three_or_none(at("tli.robust"))});
   }
   std::string text = "Fit\n";
-  for (const auto& [name, value] : all) text += "  " + padded_right(name, 50) + value + "\n";
+  for (const auto& [name, value] : lines) text += "  " + padded_right(name, 50) + value + "\n";
   return text;
 }
 

@@ -59,15 +59,13 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
   const bool header_columns = given.columns.empty() && (!given.covariates.empty() ||
                                                         !given.groups.empty() || !given.id.empty());
   Verdict v = judge(request, q.given);
-  if (!header_columns && !v.first().empty())
-    return ended(&run, FitRun::kAnswers, v.first());
+  if (!header_columns && !v.first().empty()) return ended(&run, FitRun::kAnswers, v.first());
 
   // The beginning of the file, checked before the fit as a script's data are: a file whose
   // values would pour into cases wrongly is refused.
   DataBeginning beginning;
   std::string error;
-  if (!beginning_of(source, &beginning, &error))
-    return ended(&run, FitRun::kUnread, error);
+  if (!beginning_of(source, &beginning, &error)) return ended(&run, FitRun::kUnread, error);
   if (beginning.text.find_first_not_of(" \t\r\n,") == std::string::npos)
     return ended(&run, FitRun::kRefused, "the data file holds no values");
   if (header_columns) {
@@ -104,15 +102,15 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
   // Robust ML reads the cases again, as they were read: a second pass, not every case kept.
   FitOptions options = q.options;
   std::string again;
-  options.cases = [&](const std::function<void(const std::vector<double>&)>& each) {
+  auto read_again = [&](const std::function<void(const std::vector<double>&)>& each) {
     CaseReader reader(m, run.occasions, run.read, each);
     source.read([&](std::string_view block) { return reader.text(block); }, &again);
     reader.end();
   };
+  options.cases = read_again;
   run.outcome = fit_outcome(m, problem, options);
   if (!again.empty()) return ended(&run, FitRun::kUnread, again);
-  if (!run.outcome.refused.empty())
-    return ended(&run, FitRun::kRefused, run.outcome.refused);
+  if (!run.outcome.refused.empty()) return ended(&run, FitRun::kRefused, run.outcome.refused);
   run.status = FitRun::kFitted;
   return run;
 }

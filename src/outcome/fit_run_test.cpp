@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data_file.h"
+#include "model_options.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -102,6 +103,16 @@ TEST(FitRun, EndsEachWayAndSaysWhy) {
   };
   for (const auto& c : runs) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "fitted") {
+      // Robust ML reads the cases again from the source, to the same fit.
+      FitRequest robust = c.q;
+      ASSERT_EQ(set_model_option(&robust.answers.variant, "estimator", "mlr"), "");
+      TextSource again(c.text, 1000);
+      const FitRun mlr = run_fit(robust, again);
+      EXPECT_EQ(again.reads, 3);
+      EXPECT_FALSE(mlr.outcome.robust_measures.empty());
+      EXPECT_NE(fit_json(mlr).find("\"name\":\"chisq.scaled\""), std::string::npos);
+    }
     TextSource source(c.text, 1000, c.fails);
     const FitRun run = run_fit(c.q, source);
     EXPECT_EQ(run.status, c.status);
