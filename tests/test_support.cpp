@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -276,6 +277,21 @@ double& value(const Model& m, const FitProblem& problem, std::vector<double>* va
   for (std::size_t k = 0; k < values->size(); ++k)
     if (value_name(m, problem, k) == name) return (*values)[k];
   throw std::invalid_argument("the fit has no value " + name);
+}
+
+std::vector<double> cholesky_of_implied(const std::vector<double>& implied, std::size_t k) {
+  std::vector<double> l(k * k, 0);
+  for (std::size_t j = 0; j < k; ++j) {
+    double d = implied[k + j * k + j];
+    for (std::size_t c = 0; c < j; ++c) d -= l[j * k + c] * l[j * k + c];
+    l[j * k + j] = std::sqrt(d);
+    for (std::size_t i = j + 1; i < k; ++i) {
+      double v = implied[k + i * k + j];
+      for (std::size_t c = 0; c < j; ++c) v -= l[i * k + c] * l[j * k + c];
+      l[i * k + j] = v / l[j * k + j];
+    }
+  }
+  return l;
 }
 
 }  // namespace ldsgen::testing

@@ -122,6 +122,10 @@ std::vector<Box> boxes(const std::string& svg);
 double& value(const Model& model, const FitProblem& problem, std::vector<double>* values,
               const std::string& name);
 
+/// The Cholesky factor L (row by row, k by k) of the covariances in `implied` (the means, then
+/// the covariance matrix row by row, as implied_matrices() lays them out): L L' is the matrix.
+std::vector<double> cholesky_of_implied(const std::vector<double>& implied, std::size_t k);
+
 /// The problem of a model over these cases, read as a file's are (NaN where missing).
 FitProblem problem_of(const Model& model, std::int64_t occasions,
                       const std::vector<std::vector<double>>& rows);

@@ -38,18 +38,7 @@ TEST(Fit, FindsTheValuesThatImplyTheData) {
     const std::vector<double> truth = typical_values(s);
     const std::vector<double> implied = implied_matrices(s, truth);
     const auto k = static_cast<std::size_t>(s.measured);
-    // The Cholesky factor of the implied covariances, by hand.
-    std::vector<double> l(k * k, 0);
-    for (std::size_t j = 0; j < k; ++j) {
-      double d = implied[k + j * k + j];
-      for (std::size_t c = 0; c < j; ++c) d -= l[j * k + c] * l[j * k + c];
-      l[j * k + j] = std::sqrt(d);
-      for (std::size_t i = j + 1; i < k; ++i) {
-        double v = implied[k + i * k + j];
-        for (std::size_t c = 0; c < j; ++c) v -= l[i * k + c] * l[j * k + c];
-        l[i * k + j] = v / l[j * k + j];
-      }
-    }
+    const std::vector<double> l = cholesky_of_implied(implied, k);
     for (std::size_t j = 0; j < k; ++j) {
       for (double sign : {-1.0, 1.0}) {
         std::vector<double> row(k);

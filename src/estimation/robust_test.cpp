@@ -22,17 +22,7 @@ std::vector<std::vector<double>> draw(const Model& m, std::int64_t occasions, in
   const Structure s(m, occasions);
   const std::vector<double> implied = implied_matrices(s, typical_values(s));
   const auto k = static_cast<std::size_t>(s.measured);
-  std::vector<double> l(k * k, 0);  // the Cholesky factor of the covariances
-  for (std::size_t j = 0; j < k; ++j) {
-    double d = implied[k + j * k + j];
-    for (std::size_t c = 0; c < j; ++c) d -= l[j * k + c] * l[j * k + c];
-    l[j * k + j] = std::sqrt(d);
-    for (std::size_t i = j + 1; i < k; ++i) {
-      double v = implied[k + i * k + j];
-      for (std::size_t c = 0; c < j; ++c) v -= l[i * k + c] * l[j * k + c];
-      l[i * k + j] = v / l[j * k + j];
-    }
-  }
+  const std::vector<double> l = cholesky_of_implied(implied, k);
   std::mt19937 random(seed);
   std::normal_distribution<double> normal;
   std::chi_squared_distribution<double> chi2(5);

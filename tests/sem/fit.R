@@ -11,24 +11,6 @@ here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs()
 source(file.path(here, "setup.R"))
 set.seed(20261214)
 
-# The lavaan row an R name stands for: its label, or for an initial level's or slope's mean,
-# variance or covariance (mean_y0, var_sy, cov_y0_sx) the row that states it.
-# With groups, a name that ends in a group's is that group's row.
-lavaan_estimate <- function(estimates, name, groups = character()) {
-  hit <- estimates[estimates$label == name, c("est", "se")]
-  if (nrow(hit) > 0) return(unlist(hit[1, ]))
-  p <- strsplit(name, "_")[[1]]
-  if (length(groups) > 0) {
-    estimates <- estimates[estimates$group == match(p[length(p)], groups), ]
-    p <- p[-length(p)]
-  }
-  rows <- switch(p[1],
-    mean = estimates$lhs == p[2] & estimates$op == "~1",
-    var = estimates$lhs == p[2] & estimates$op == "~~" & estimates$rhs == p[2],
-    cov = estimates$op == "~~" & ((estimates$lhs == p[2] & estimates$rhs == p[3]) |
-                                  (estimates$lhs == p[3] & estimates$rhs == p[2])))
-  unlist(estimates[rows, c("est", "se")][1, ])
-}
 
 # `given`: columns after the measured ones, kept whole unless `given_missing`.
 # The equilibrium and the eigenvalues of the change matrix from lavaan's estimates, and their
