@@ -108,15 +108,7 @@ compare <- function(what, code, data, options = character(), given = NULL, group
     if (sum(derived) != nrow(theirs)) fail(what, ": the dynamics'", sum(derived), "numbers")
   }
   rows <- rows[!derived]
-  worst <- c(0, 0)
-  for (row in rows) {
-    ours <- as.numeric(row[2:3])
-    theirs <- lavaan_estimate(estimates, row[1], groups)
-    off <- c(abs(ours[1] - theirs[1]) / max(1, abs(theirs[1])), abs(ours[2] / theirs[2] - 1))
-    worst <- pmax(worst, off)
-    if (!all(is.finite(off)) || off[1] > 1e-4 || off[2] > 1e-3)
-      fail(what, ":", row[1], ours, "against lavaan's", theirs)
-  }
+  worst <- held_to_lavaan(rows, estimates, groups, what)
   # The tables: every statement's row as parameterEstimates() gives it, and the measures.
   table <- read.csv("e.csv", colClasses = c(rhs = "character", group = "character"))
   free <- estimates[!is.na(estimates$z), ]

@@ -57,15 +57,7 @@ compare <- function(what, code, data, options = character(), given = NULL, group
     worst_measure <- max(worst_measure, off)
   }
   estimates <- parameterEstimates(r)
-  worst <- c(0, 0)
-  for (row in strsplit(out[-(1:header)], " ")) {
-    mine <- as.numeric(row[2:3])
-    t <- lavaan_estimate(estimates, row[1], groups)
-    off <- c(abs(mine[1] - t[1]) / max(1, abs(t[1])), abs(mine[2] / t[2] - 1))
-    worst <- pmax(worst, off)
-    if (!all(is.finite(off)) || off[1] > 1e-4 || off[2] > 1e-3)
-      fail(what, ":", row[1], mine, "against lavaan's", t)
-  }
+  worst <- held_to_lavaan(strsplit(out[-(1:header)], " "), estimates, groups, what)
   cat(sprintf(paste("%s: scaling factor %.4f (lavaan %.4f), robust RMSEA %.4f, CFI %.4f;",
                     "estimates %.1e apart, robust standard errors %.1e, measures %.1e\n"),
               what, ours[["chisq.scaling.factor"]], theirs[["chisq.scaling.factor"]],

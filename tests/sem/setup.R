@@ -39,3 +39,19 @@ lavaan_estimate <- function(estimates, name, groups = character()) {
                                   (estimates$lhs == p[3] & estimates$rhs == p[2])))
   unlist(estimates[rows, c("est", "se")][1, ])
 }
+
+# Each row (an R name, its estimate, its standard error) against lavaan's: the estimate within
+# 1e-4 (relative above 1), the standard error within 1e-3 relative, a failure said for each that
+# is not. The worst of each, apart.
+held_to_lavaan <- function(rows, estimates, groups, what) {
+  worst <- c(0, 0)
+  for (row in rows) {
+    ours <- as.numeric(row[2:3])
+    theirs <- lavaan_estimate(estimates, row[1], groups)
+    off <- c(abs(ours[1] - theirs[1]) / max(1, abs(theirs[1])), abs(ours[2] / theirs[2] - 1))
+    worst <- pmax(worst, off)
+    if (!all(is.finite(off)) || off[1] > 1e-4 || off[2] > 1e-3)
+      fail(what, ":", row[1], ours, "against lavaan's", theirs)
+  }
+  worst
+}
