@@ -62,32 +62,13 @@ compare <- function(what, code, data, options = character(), given = NULL, group
     data <- cbind(data, given)
   }
   write.table(round(data, 5), "fit.dat", row.names = FALSE, col.names = FALSE, na = ".")
-  unlink(c("s.inp", "s.R"))
-  n <- as.character(occasions)
-  status <- system2(ldsgen, c(shQuote(options), "--lavaan=s.R", "-q", "-m", code, "-d", "fit.dat", "-n",
-                              n, "s.inp"), stdout = FALSE, stderr = FALSE)
-  if (status != 0) stop("ldsgen exited with status ", status)
-  unlink(c("e.csv", "m.csv", "p.csv"))
-  out <- suppressWarnings(system2(ldsgen, c(shQuote(options), "--fit", "-m", code, "-d", "fit.dat", "-n",
-                                            n, "--estimates=e.csv", "--measures=m.csv",
-                                            "--parameters=p.csv"),
-                                  stdout = TRUE, stderr = FALSE))
-  if (!is.null(attr(out, "status"))) return(fail(what, ": --fit exited with", attr(out, "status")))
-  env <- new.env()
-  capture.output(suppressWarnings(source("s.R", local = env)))
-  r <- env$fit
-  table <- read.csv("m.csv")
-  logl <- table$value[table$measure == "logl"]
-  if (abs(logl - fitMeasures(r, "logl")) > 1e-4)
-    fail(what, ": log-likelihood", logl, "against lavaan's", fitMeasures(r, "logl"))
-  measures <- lapply(seq_len(nrow(table)), function(k) c(table$measure[k], table$value[k]))
-  for (m in measures) {
-    ours <- as.numeric(m[2])
-    theirs <- unname(fitMeasures(r, m[1]))
-    tolerance <- if (m[1] %in% c("chisq", "aic", "bic", "bic2")) 1e-4 + 1e-6 * abs(theirs) else 1e-4
-    if (!isTRUE(abs(ours - theirs) <= tolerance))
-      fail(what, ": the measure", m[1], ours, "against lavaan's", theirs)
-  }
+  model <- c(options, "-m", code, "-d", "fit.dat", "-n", as.character(occasions))
+  r <- lavaan_twin(model)
+  unlink("p.csv")
+  ours <- ldsgen_fit(c(model, "--parameters=p.csv"), what)
+  if (is.null(ours)) return()
+  logl <- ours$measures$value[ours$measures$measure == "logl"]
+  measures_held_to_lavaan(ours$measures, r, what)
   estimates <- parameterEstimates(r)
   # A row a parameter (and the numbers worked out from them): its R name, estimate and SE.
   parameters <- read.csv("p.csv", colClasses = c(group = "character"))
@@ -98,35 +79,23 @@ compare <- function(what, code, data, options = character(), given = NULL, group
   if (is.null(given)) {
     theirs <- settling(r)
     for (row in rows[derived]) {
-      ours <- as.numeric(row[2:3])
+      mine <- as.numeric(row[2:3])
       t <- unlist(theirs[row[1], ])
       # A number the estimates determine poorly (its SE large) moves with their last digits.
-      if (!isTRUE(abs(ours[1] - t[1]) <= 1e-4 * max(1, abs(t[1]), t[2]) &&
-                  abs(ours[2] - t[2]) <= 1e-3 * abs(t[2]) + 1e-12))
-        fail(what, ":", row[1], ours, "against lavaan's delta method", t)
+      if (!isTRUE(abs(mine[1] - t[1]) <= 1e-4 * max(1, abs(t[1]), t[2]) &&
+                  abs(mine[2] - t[2]) <= 1e-3 * abs(t[2]) + 1e-12))
+        fail(what, ":", row[1], mine, "against lavaan's delta method", t)
     }
     if (sum(derived) != nrow(theirs)) fail(what, ": the dynamics'", sum(derived), "numbers")
   }
   rows <- rows[!derived]
   worst <- held_to_lavaan(rows, estimates, groups, what)
   # The tables: every statement's row as parameterEstimates() gives it, and the measures.
-  table <- read.csv("e.csv", colClasses = c(rhs = "character", group = "character"))
-  free <- estimates[!is.na(estimates$z), ]
-  if (is.null(free$group)) free$group <- ""
-  if (length(groups) > 0) free$group <- as.character(codes[free$group])
-  if (nrow(table) != nrow(free)) fail(what, ": e.csv has", nrow(table), "rows, lavaan", nrow(free))
-  for (k in seq_len(nrow(table))) {
-    t <- table[k, ]
-    hit <- free[free$lhs == t$lhs & free$op == t$op & free$rhs == t$rhs & free$group == t$group, ]
-    if (nrow(hit) != 1 || hit$label != t$label && hit$label != "" ||
-        abs(hit$est - t$estimate) > 1e-4 * max(1, abs(hit$est)) ||
-        abs(t$se / hit$se - 1) > 1e-3 || abs(hit$pvalue - t$p) > 1e-4)
-      fail(what, ": e.csv's row", t$lhs, t$op, t$rhs, "is not lavaan's")
-  }
-  m <- read.csv("m.csv")
-  if (!identical(m$measure, c("logl", "npar", "aic", "bic", "bic2", "chisq", "df", "pvalue",
-                              "rmsea", "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr")))
-    fail(what, ": m.csv names", m$measure)
+  statements_held_to_lavaan(ours$estimates, r, what, codes = codes)
+  if (!identical(ours$measures$measure,
+                 c("logl", "npar", "aic", "bic", "bic2", "chisq", "df", "pvalue", "rmsea",
+                   "rmsea.ci.lower", "rmsea.ci.upper", "cfi", "tli", "srmr")))
+    fail(what, ": m.csv names", ours$measures$measure)
   cat(sprintf(paste("%s: log-likelihood %.4f (lavaan %.4f), %d estimates, the farthest %.1e",
                     "apart, standard errors %.1e apart\n"),
               what, logl, fitMeasures(r, "logl"), length(rows), worst[1], worst[2]))

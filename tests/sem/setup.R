@@ -55,3 +55,106 @@ held_to_lavaan <- function(rows, estimates, groups, what) {
   }
   worst
 }
+
+# ldsgen's R script for a model (ldsgen's options: -m, -n, -d and the model's), run as a user
+# runs it: lavaan's fit, what the script prints kept quiet.
+lavaan_twin <- function(options) {
+  unlink(c("s.inp", "s.R"))
+  status <- system2(ldsgen, c(shQuote(options), "--lavaan=s.R", "-q", "s.inp"), stdout = FALSE,
+                    stderr = FALSE)
+  if (status != 0) stop("ldsgen exited with status ", status, " writing the scripts")
+  env <- new.env()
+  capture.output(suppressWarnings(source("s.R", local = env)))
+  env$fit
+}
+
+# ldsgen's own fit of the same model (`ldsgen --fit` with the options), its tables as a user gets
+# them: the estimates (--estimates) and the measures (--measures); NULL, a failure said, where
+# the fit ends with an error.
+ldsgen_fit <- function(options, what) {
+  unlink(c("e.csv", "m.csv"))
+  out <- suppressWarnings(system2(ldsgen, c(shQuote(options), "--fit", "--estimates=e.csv",
+                                            "--measures=m.csv"), stdout = TRUE, stderr = FALSE))
+  if (!is.null(attr(out, "status"))) {
+    fail(what, ": --fit exited with", attr(out, "status"))
+    return(NULL)
+  }
+  list(estimates = read.csv("e.csv", colClasses = c(rhs = "character", group = "character")),
+       measures = read.csv("m.csv"))
+}
+
+# How far one number is from lavaan's: relative for a standard error (one lavaan has at 0, as
+# that of a variance standardized to 1, must be 0 within the tolerance), else relative above 1.
+apart <- function(ours, theirs, relative) {
+  if (relative && !isTRUE(theirs == 0)) abs(ours / theirs - 1) else
+    abs(ours - theirs) / max(1, abs(theirs))
+}
+
+# Every measure of --measures against lavaan's fitMeasures() of the same name: the
+# log-likelihood within 1e-4, chi-square, AIC and BIC within 1e-4 plus 1e-6 relative, the others
+# (the scaled and robust ones of MLR among them) within 1e-4, relative above 1. The worst, apart.
+measures_held_to_lavaan <- function(table, r, what) {
+  worst <- 0
+  # Worked out once: each call works out all of them again, robust ones at length.
+  all <- fitMeasures(r)
+  for (k in seq_len(nrow(table))) {
+    m <- table$measure[k]
+    ours <- table$value[k]
+    theirs <- if (m %in% names(all)) unname(all[[m]]) else NA
+    off <- abs(ours - theirs)
+    tolerance <- if (m == "logl") 1e-4 else if (m %in% c("chisq", "aic", "bic", "bic2"))
+      1e-4 + 1e-6 * abs(theirs) else 1e-4 * max(1, abs(theirs))
+    if (!(is.na(ours) && is.na(theirs)) && !isTRUE(off <= tolerance))
+      fail(what, ": the measure", m, ours, "against lavaan's", theirs)
+    worst <- max(worst, off / max(1, abs(theirs)), na.rm = TRUE)
+  }
+  worst
+}
+
+# Every row of --estimates (a statement) against lavaan's row for it, the groups' codes in the
+# script's order: estimate, p and the interval at `level` as parameterEstimates() gives them, and
+# with --standardized std.lv and std.all as standardizedSolution() gives them, within 1e-4
+# (relative above 1); the standard errors, of the estimate and of std.all, within 1e-3 relative.
+# A row lavaan lacks, or has more than once, fails; so do rows lavaan has free and the table not.
+# The worst of each column, apart.
+statements_held_to_lavaan <- function(table, r, what, level = 0.95, codes = character()) {
+  # lavaan numbers the groups; the table names them by their codes.
+  keyed <- function(rows, group = if (is.null(rows$group)) "" else codes[rows$group]) {
+    rows$key <- paste(rows$lhs, rows$op, rows$rhs, group)
+    rows
+  }
+  estimates <- keyed(parameterEstimates(r, level = level))
+  estimates <- estimates[!is.na(estimates$z), ]
+  # Each column of ours, lavaan's column for it, and whether it is held relative.
+  columns <- list(estimate = list(estimates, "est", FALSE), se = list(estimates, "se", TRUE),
+                  p = list(estimates, "pvalue", FALSE),
+                  ci.lower = list(estimates, "ci.lower", FALSE),
+                  ci.upper = list(estimates, "ci.upper", FALSE))
+  if ("std.all" %in% names(table)) {
+    all <- keyed(standardizedSolution(r, type = "std.all", level = level))
+    lv <- keyed(standardizedSolution(r, type = "std.lv", level = level))
+    columns <- c(columns, list(std.lv = list(lv, "est.std", FALSE),
+                               std.all = list(all, "est.std", FALSE),
+                               se.std = list(all, "se", TRUE)))
+  }
+  if (nrow(table) != nrow(estimates))
+    fail(what, ": --estimates has", nrow(table), "rows, lavaan", nrow(estimates), "free")
+  worst <- setNames(rep(0, length(columns)), names(columns))
+  for (k in seq_len(nrow(table))) {
+    t <- keyed(table[k, ], table$group[k])
+    hit <- estimates[estimates$key == t$key, ]
+    if (nrow(hit) != 1 || (hit$label != "" && hit$label != t$label)) {
+      fail(what, ": the row", t$key, t$label, "is not lavaan's once")
+      next
+    }
+    for (column in names(columns)) {
+      c <- columns[[column]]
+      theirs <- c[[1]][c[[1]]$key == t$key, c[[2]]]
+      off <- if (length(theirs) == 1) apart(t[[column]], theirs, c[[3]]) else NA
+      worst[column] <- max(worst[column], off)
+      if (!isTRUE(off <= (if (c[[3]]) 1e-3 else 1e-4)))
+        fail(what, ": the row", t$key, column, t[[column]], "against lavaan's", theirs)
+    }
+  }
+  worst
+}

@@ -83,3 +83,57 @@ bivariate_truth <- rbind(
   parameter("residual variance y", "y1", "~~", "y1", 0.5),
   parameter("residual variance x", "x1", "~~", "x1", 0.4),
   parameter("residual covariance", "y1", "~~", "x1", 0.15))
+
+# Values far from normal: skewed (a centred chi-square with 2 degrees of freedom) or heavy-tailed
+# (Student's t with 5), added to each value.
+skewed <- function(data) data + (matrix(rchisq(length(data), 2), nrow(data)) - 2) / 2
+heavy <- function(data) data + 0.7 * matrix(rt(length(data), 5), nrow(data))
+shaped <- list(normal = identity, skewed = skewed, heavy = heavy)
+
+# A case of a table of cases, as its data file (written to `file`) and ldsgen's options for the
+# model: `model` univariate or bivariate at 5 occasions, from populations that the model misfits
+# (y's residual variances unequal where the model holds them equal), so that the measures are
+# not at their bounds; `shape` normal, skewed or heavy; `missing` the share of the measured
+# values missing at random; `extra` none, groups (two populations apart in their change, the
+# residual variance held equal, and a third code in the file that no group takes), covariate (age
+# moving every level; ten cases lack it, which a fit leaves out), both, or indicators (two of each
+# level, the second 0.8 times it plus 2). The groups' codes are 1 and 2.
+simulated_case <- function(model, shape, missing, extra, file = "case.dat") {
+  bivariate <- model == "bivariate"
+  unequal <- c(0.3, 0.5, 0.8, 0.4, 1.2)
+  population <- function(change) {
+    if (!bivariate) return(simulate_univariate(5, beta = change, residual = unequal))
+    noise <- matrix(rnorm(5 * persons, sd = rep(sqrt(2 * unequal), each = persons)), persons)
+    noise <- cbind(noise, matrix(0, persons, 5))
+    simulate_bivariate(5, x_to_y = change + 0.25) + noise
+  }
+  grouped <- extra %in% c("groups", "both")
+  data <- if (extra == "indicators") {
+    levels <- simulate_univariate(5, residual = 0.01)
+    do.call(cbind, lapply(1:5, function(i) {
+      cbind(levels[, i] + rnorm(persons, sd = 0.7),
+            2 + 0.8 * levels[, i] + rnorm(persons, sd = 0.5))
+    }))
+  } else if (grouped) rbind(population(-0.2), population(-0.1)) else population(-0.2)
+  data <- shaped[[shape]](data)
+  data[sample(length(data), round(missing * length(data)))] <- NA
+  columns <- if (bivariate) c(paste0("y", 1:5), paste0("x", 1:5)) else paste0("y", 1:5)
+  options <- c("-m", if (bivariate) "1" else "0", "-n", "5", "-d", file)
+  if (extra %in% c("covariate", "both")) {
+    age <- rnorm(nrow(data), 40, 10)
+    data <- data + 0.05 * age
+    age[sample(nrow(data), 10)] <- NA
+    data <- cbind(data, age)
+    columns <- c(columns, "age")
+    options <- c(options, "--covariates=age")
+  }
+  if (grouped) {
+    data <- cbind(data, rep(c(1, 2, 3), times = c(persons, persons - 100, 100)))
+    columns <- c(columns, "group")
+    options <- c(options, "--groups=group", "--group-codes=1=girls 2=boys", "--equal=resvar_y")
+  }
+  if (extra == "indicators") options <- c(options, "--indicators=2")
+  else options <- c(options, paste("--columns=", paste(columns, collapse = " "), sep = ""))
+  write.table(round(data, 5), file, row.names = FALSE, col.names = FALSE, na = ".")
+  options
+}
