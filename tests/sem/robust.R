@@ -5,7 +5,8 @@
 # p and the baseline model's, the scaled and robust CFI, TLI and RMSEA with their intervals, and
 # every other measure within 1e-4 (relative above 1); the Wald intervals from the robust standard
 # errors (95% and 90%), std.all and std.lv within 1e-4 and std.all's standard errors within 1e-3
-# (relative); for the univariate and bivariate dual models, with groups, a covariate and both.
+# (relative); for the univariate and bivariate dual models, with groups, a covariate and both, and
+# two indicators of each level.
 # Usage: Rscript robust.R LDSGEN [WORK_DIR]. Exit 0 when all hold; 77 (skipped) without lavaan.
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
 source(file.path(here, "setup.R"))
@@ -18,19 +19,20 @@ robust_measures <- c("chisq.scaled", "df.scaled", "pvalue.scaled", "chisq.scalin
                      "rmsea.ci.lower.scaled", "rmsea.ci.upper.scaled", "rmsea.robust",
                      "rmsea.ci.lower.robust", "rmsea.ci.upper.robust")
 
-# The cases: the model, how far from normal, the share of values missing, groups or a covariate
-# (simulated_case() in simulate.R), the intervals' level, and the persons in each group.
+# The cases: the model, how far from normal, the share of values missing, groups, a covariate or
+# indicators (simulated_case() in simulate.R), the intervals' level, and the persons in each group.
 cases <- read.table(header = TRUE, text = "
-  model      shape   missing extra     level persons
-  univariate skewed  0.1     none      0.95  1000
-  univariate heavy   0       none      0.9   1000
-  bivariate  heavy   0.1     none      0.95  1000
-  bivariate  skewed  0       none      0.9   1000
-  univariate heavy   0.1     groups    0.95  1000
-  bivariate  skewed  0.1     groups    0.9   600
-  univariate skewed  0.1     covariate 0.9   1000
-  bivariate  heavy   0       covariate 0.95  1000
-  univariate heavy   0.1     both      0.95  1000
+  model      shape   missing extra      level persons
+  univariate skewed  0.1     none       0.95  1000
+  univariate heavy   0       none       0.9   1000
+  bivariate  heavy   0.1     none       0.95  1000
+  bivariate  skewed  0       none       0.9   1000
+  univariate heavy   0.1     groups     0.95  1000
+  bivariate  skewed  0.1     groups     0.9   400
+  univariate skewed  0.1     covariate  0.9   1000
+  bivariate  heavy   0       covariate  0.95  1000
+  univariate heavy   0.1     both       0.95  1000
+  univariate skewed  0.1     indicators 0.9   1000
 ")
 
 for (k in seq_len(nrow(cases))) {
