@@ -13,6 +13,7 @@
 #include "fit_tables.h"
 #include "model_options.h"
 #include "test_support.h"
+#include "words.h"
 
 namespace ldsgen::testing {
 namespace {
@@ -362,6 +363,33 @@ TEST(FitOutcome, TheReportIsForAPerson) {
   EXPECT_TRUE(has_line(model_in_words(weak, 3), "  2 indicators a level, loadings equal over time"))
       << model_in_words(weak, 3);
   EXPECT_TRUE(has_line(model_in_words(weak, 3), "  y: no change"));
+}
+
+// Data measured in small units: their variances and covariances are below 0.001, and the report
+// shows them in their own digits rather than as 0.000 (estimate, SE, z and bounds alike), still
+// under 100 columns.
+TEST(FitOutcome, TheReportShowsSmallNumbers) {
+  const Model uni;
+  FitDataReader data(uni, 5);
+  for (std::vector<double> row : simulated(300)) {
+    for (double& v : row) v /= 100;
+    data.add(row);
+  }
+  const FitOutcome o = outcome_of(uni, &data);
+  ASSERT_TRUE(o.converged);
+  const std::string report = fit_report(o, uni, 5, "d.dat");
+  std::size_t small = 0;
+  bool table = false;
+  for (const std::string& line : lines(report)) {
+    EXPECT_LT(line.size(), 100u) << line;
+    table = table || line.find("  Parameters") == 0;
+    if (!table) continue;
+    for (std::string_view cell : split(line, " ")) {
+      EXPECT_TRUE(cell != "0.000" && cell != "-0.000") << line << "\n" << report;
+      small += cell.find("0.000") == 0 || cell.find("e-0") != std::string::npos;
+    }
+  }
+  EXPECT_GT(small, 5u) << report;
 }
 
 // An unrestricted model found less likely than the model, which its maximum can't be, is nothing
