@@ -176,6 +176,17 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   for (const auto& [name, value] : repeated.measures->named())
     if (std::isnan(value)) empty += name + " ";
   EXPECT_EQ(empty, "chisq pvalue rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr ");
+  // The report says so in words, the page's measures leave them empty.
+  const std::string report_of_repeated = fit_report(repeated, uni, 5, "d.dat");
+  for (const char* line : {"  Chi-square against the unrestricted model               none",
+                           "  Root mean square error of approximation (RMSEA)         none",
+                           "  Comparative Fit Index (CFI)                             none"})
+    EXPECT_TRUE(has_line(report_of_repeated, line)) << line << "\n" << report_of_repeated;
+  for (const auto& [name, value] : measures_in_words(repeated))
+    EXPECT_EQ(value.empty(), name.find("criterion") == std::string::npos &&
+                                 name.find("BIC") == std::string::npos &&
+                                 name != "Log-likelihood" && name != "Free parameters")
+        << name;
   EXPECT_NE(repeated.warnings.back().find("the unrestricted model (every mean and covariance "
                                           "free) could not be fitted"),
             std::string::npos)
