@@ -164,6 +164,8 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   EXPECT_EQ(said.substr(0, said.find('\n')),
             "The fit did not converge: the values below are where the search stopped, not "
             "estimates.");
+  // Nor are its measures given: a search that stopped is no maximum to measure.
+  EXPECT_TRUE(measures_in_words(stopped).empty());
   // A column that repeats another: no unrestricted model, nothing measured against it.
   FitDataReader twice(uni, 5);
   for (std::vector<double> row : simulated(300)) {
