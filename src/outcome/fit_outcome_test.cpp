@@ -13,6 +13,7 @@
 #include "fit_tables.h"
 #include "model_options.h"
 #include "test_support.h"
+#include "words.h"
 
 namespace ldsgen::testing {
 namespace {
@@ -163,6 +164,8 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   EXPECT_EQ(said.substr(0, said.find('\n')),
             "The fit did not converge: the values below are where the search stopped, not "
             "estimates.");
+  // Nor are its measures given: a search that stopped is no maximum to measure.
+  EXPECT_TRUE(measures_in_words(stopped).empty());
   // A column that repeats another: no unrestricted model, nothing measured against it.
   FitDataReader twice(uni, 5);
   for (std::vector<double> row : simulated(300)) {
@@ -175,6 +178,17 @@ TEST(FitOutcome, SaysWhatTheFitIs) {
   for (const auto& [name, value] : repeated.measures->named())
     if (std::isnan(value)) empty += name + " ";
   EXPECT_EQ(empty, "chisq pvalue rmsea rmsea.ci.lower rmsea.ci.upper cfi tli srmr ");
+  // The report says so in words, the page's measures leave them empty.
+  const std::string report_of_repeated = fit_report(repeated, uni, 5, "d.dat");
+  for (const char* line : {"  Chi-square against the unrestricted model               none",
+                           "  Root mean square error of approximation (RMSEA)         none",
+                           "  Comparative Fit Index (CFI)                             none"})
+    EXPECT_TRUE(has_line(report_of_repeated, line)) << line << "\n" << report_of_repeated;
+  for (const auto& [name, value] : measures_in_words(repeated))
+    EXPECT_EQ(value.empty(), name.find("criterion") == std::string::npos &&
+                                 name.find("BIC") == std::string::npos &&
+                                 name != "Log-likelihood" && name != "Free parameters")
+        << name;
   EXPECT_NE(repeated.warnings.back().find("the unrestricted model (every mean and covariance "
                                           "free) could not be fitted"),
             std::string::npos)
@@ -362,6 +376,33 @@ TEST(FitOutcome, TheReportIsForAPerson) {
   EXPECT_TRUE(has_line(model_in_words(weak, 3), "  2 indicators a level, loadings equal over time"))
       << model_in_words(weak, 3);
   EXPECT_TRUE(has_line(model_in_words(weak, 3), "  y: no change"));
+}
+
+// Data measured in small units: their variances and covariances are below 0.001, and the report
+// shows them in their own digits rather than as 0.000 (estimate, SE, z and bounds alike), still
+// under 100 columns.
+TEST(FitOutcome, TheReportShowsSmallNumbers) {
+  const Model uni;
+  FitDataReader data(uni, 5);
+  for (std::vector<double> row : simulated(300)) {
+    for (double& v : row) v /= 100;
+    data.add(row);
+  }
+  const FitOutcome o = outcome_of(uni, &data);
+  ASSERT_TRUE(o.converged);
+  const std::string report = fit_report(o, uni, 5, "d.dat");
+  std::size_t small = 0;
+  bool table = false;
+  for (const std::string& line : lines(report)) {
+    EXPECT_LT(line.size(), 100u) << line;
+    table = table || line.find("  Parameters") == 0;
+    if (!table) continue;
+    for (std::string_view cell : split(line, " ")) {
+      EXPECT_TRUE(cell != "0.000" && cell != "-0.000") << line << "\n" << report;
+      small += cell.find("0.000") == 0 || cell.find("e-0") != std::string::npos;
+    }
+  }
+  EXPECT_GT(small, 5u) << report;
 }
 
 // An unrestricted model found less likely than the model, which its maximum can't be, is nothing

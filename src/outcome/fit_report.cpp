@@ -40,17 +40,6 @@ std::string coupling_in_words(const Model& m, Coupling c, const char* what) {
   }
 }
 
-// A number in three decimals, empty where there is none.
-std::string three(double v) {
-  return std::isfinite(v) ? in_decimals(v, 3) : "";
-}
-
-// A p-value as papers give it.
-std::string p_value(double p) {
-  if (!std::isfinite(p)) return "";
-  return p < 0.001 ? "<.001" : in_decimals(p, 3);
-}
-
 // Words broken into lines of at most `width` columns, each after `indent`.
 std::string wrapped(std::string_view words, std::size_t indent, std::size_t width) {
   std::string text, line(indent, ' ');
@@ -71,58 +60,6 @@ std::string padded_left(const std::string& s, std::size_t width) {
 
 std::string padded_right(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
-}
-
-// A number in three decimals, or "none".
-std::string three_or_none(double v) {
-  return std::isfinite(v) ? three(v) : "none";
-}
-
-// The measures in words, each once: a name, its value; with robust ML, the scaled test and the
-// robust measures after ML's.
-std::string measures_in_words(const FitMeasures& f,
-                              const std::vector<std::pair<std::string, double>>& robust) {
-  std::vector<std::pair<std::string, std::string>> lines;
-  lines.emplace_back("Log-likelihood", ten_digits(f.logl));
-  lines.emplace_back("Free parameters", ten_digits(f.npar));
-  lines.emplace_back("Akaike information criterion (AIC)", ten_digits(f.aic));
-  lines.emplace_back("Bayesian information criterion (BIC)", ten_digits(f.bic));
-  lines.emplace_back("Sample-size adjusted BIC", ten_digits(f.bic2));
-  lines.emplace_back("Chi-square against the unrestricted model",
-                     std::isfinite(f.chisq) ? three(f.chisq) + " (df " + ten_digits(f.df) + ", p " +
-                                                  p_value(f.pvalue) + ")"
-                                            : "none");
-  lines.emplace_back("Root mean square error of approximation (RMSEA)",
-                     std::isfinite(f.rmsea)
-                         ? three(f.rmsea) + " (90% interval " + three(f.rmsea_ci_lower) + " to " +
-                               three(f.rmsea_ci_upper) + ")"
-                         : "none");
-  lines.emplace_back("Comparative Fit Index (CFI)", three_or_none(f.cfi));
-  lines.emplace_back("Tucker-Lewis Index (TLI)", three_or_none(f.tli));
-  lines.emplace_back("Standardized root mean square residual (SRMR)", three_or_none(f.srmr));
-  if (!robust.empty()) {
-    auto at = [&](const char* name) {
-      const auto hit = std::find_if(robust.begin(), robust.end(),
-                                    [&](const auto& measure) { return measure.first == name; });
-      return hit == robust.end() ? NAN : hit->second;
-    };
-    lines.push_back({"Scaled chi-square (Yuan-Bentler)",
-                   std::isfinite(at("chisq.scaled"))
-                       ? three(at("chisq.scaled")) + " (df " + ten_digits(f.df) + ", p " +
-                             p_value(at("pvalue.scaled")) + "; scaling factor " +
-                             three(at("chisq.scaling.factor")) + ")"
-                       : "none"});
-    lines.push_back({"Robust RMSEA", std::isfinite(at("rmsea.robust"))
-                                       ? three(at("rmsea.robust")) + " (90% interval " +
-                                             three(at("rmsea.ci.lower.robust")) + " to " +
-                                             three(at("rmsea.ci.upper.robust")) + ")"
-                                       : "none"});
-    lines.push_back({"Robust CFI", three_or_none(at("cfi.robust"))});
-    lines.push_back({"Robust TLI", three_or_none(at("tli.robust"))});
-  }
-  std::string text = "Fit\n";
-  for (const auto& [name, value] : lines) text += "  " + padded_right(name, 50) + value + "\n";
-  return text;
 }
 
 const char* section_title(ResultRow::Section s, bool covariates) {
@@ -149,6 +86,66 @@ const char* section_title(ResultRow::Section s, bool covariates) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> measures_in_words(const FitOutcome& o) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  if (!o.measures) return lines;
+  const FitMeasures& f = *o.measures;
+  auto at = [&](const char* name) {
+    const auto hit = std::find_if(o.robust_measures.begin(), o.robust_measures.end(),
+                                  [&](const auto& measure) { return measure.first == name; });
+    return hit == o.robust_measures.end() ? NAN : hit->second;
+  };
+  // A chi-square with its degrees of freedom and p; an RMSEA with its interval.
+  auto chisq = [&](double value, double p) {
+    return std::isfinite(value)
+               ? readable(value) + " (df " + ten_digits(f.df) + ", p " + readable_p(p) + ")"
+               : "";
+  };
+  auto rmsea = [](double value, double lower, double upper) {
+    return std::isfinite(value) ? readable(value) + " (90% interval " + readable(lower) + " to " +
+                                      readable(upper) + ")"
+                                : "";
+  };
+  lines.emplace_back("Log-likelihood", ten_digits(f.logl));
+  lines.emplace_back("Free parameters", ten_digits(f.npar));
+  lines.emplace_back("Akaike information criterion (AIC)", ten_digits(f.aic));
+  lines.emplace_back("Bayesian information criterion (BIC)", ten_digits(f.bic));
+  lines.emplace_back("Sample-size adjusted BIC", ten_digits(f.bic2));
+  lines.emplace_back("Chi-square against the unrestricted model", chisq(f.chisq, f.pvalue));
+  lines.emplace_back("Root mean square error of approximation (RMSEA)",
+                     rmsea(f.rmsea, f.rmsea_ci_lower, f.rmsea_ci_upper));
+  lines.emplace_back("Comparative Fit Index (CFI)", readable(f.cfi));
+  lines.emplace_back("Tucker-Lewis Index (TLI)", readable(f.tli));
+  lines.emplace_back("Standardized root mean square residual (SRMR)", readable(f.srmr));
+  if (o.robust_measures.empty()) return lines;
+  // Robust ML: the scaled test and the measures of it (as Mplus gives them), then the robust
+  // measures (lavaan's, which papers of robust ML now report).
+  lines.emplace_back("Scaled chi-square (Yuan-Bentler)",
+                     chisq(at("chisq.scaled"), at("pvalue.scaled")));
+  lines.emplace_back("Scaling factor of the chi-square", readable(at("chisq.scaling.factor")));
+  lines.emplace_back(
+      "Scaled root mean square error of approximation (RMSEA)",
+      rmsea(at("rmsea.scaled"), at("rmsea.ci.lower.scaled"), at("rmsea.ci.upper.scaled")));
+  lines.emplace_back("Scaled Comparative Fit Index (CFI)", readable(at("cfi.scaled")));
+  lines.emplace_back("Scaled Tucker-Lewis Index (TLI)", readable(at("tli.scaled")));
+  lines.emplace_back(
+      "Robust root mean square error of approximation (RMSEA)",
+      rmsea(at("rmsea.robust"), at("rmsea.ci.lower.robust"), at("rmsea.ci.upper.robust")));
+  lines.emplace_back("Robust Comparative Fit Index (CFI)", readable(at("cfi.robust")));
+  lines.emplace_back("Robust Tucker-Lewis Index (TLI)", readable(at("tli.robust")));
+  return lines;
+}
+
+std::vector<std::string> parameter_numbers(const ResultRow& r, bool standardized) {
+  const double z = r.estimate / r.se;
+  std::vector<std::string> numbers = {
+      readable(r.estimate), readable(r.se),
+      readable(z),          readable_p(std::erfc(std::fabs(z) / std::sqrt(2.0))),
+      readable(r.ci_lower), readable(r.ci_upper)};
+  if (standardized) numbers.push_back(readable(r.std_all));
+  return numbers;
+}
 
 std::string model_in_words(const Model& m, std::int64_t occasions) {
   const bool two = m.kind == ModelKind::Bivariate;
@@ -214,7 +211,13 @@ std::string fit_report(const FitOutcome& o, const Model& m, std::int64_t occasio
                     0, kWidth);
   if (!o.starts.empty()) report += wrapped("Random starts: " + o.starts, 0, kWidth);
   report += "\n";
-  if (o.measures) report += measures_in_words(*o.measures, o.robust_measures) + "\n";
+  if (o.measures) {
+    // Each measure once, its name in words; one that can't be worked out said so.
+    report += "Fit\n";
+    for (const auto& [name, value] : measures_in_words(o))
+      report += "  " + padded_right(name, 56) + (value.empty() ? "none" : value) + "\n";
+    report += "\n";
+  }
 
   // The parameters, a row each, numbers in columns as wide as their widest.
   const std::string level = in_digits(100 * o.ci_level, 6) + "%";
@@ -223,12 +226,7 @@ std::string fit_report(const FitOutcome& o, const Model& m, std::int64_t occasio
   std::vector<std::vector<std::string>> cells;
   std::size_t name_width = 10;
   for (const ResultRow& r : o.rows) {
-    std::vector<std::string> row = {
-        three(r.estimate),        three(r.se),
-        three(r.estimate / r.se), p_value(std::erfc(std::fabs(r.estimate / r.se) / std::sqrt(2.0))),
-        three(r.ci_lower),        three(r.ci_upper)};
-    if (o.standardized) row.push_back(three(r.std_all));
-    cells.push_back(row);
+    cells.push_back(parameter_numbers(r, o.standardized));
     name_width = std::max(name_width, r.name.size());
   }
   std::vector<std::size_t> widths(head.size());

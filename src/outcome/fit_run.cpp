@@ -4,6 +4,7 @@
 
 #include "data_file.h"
 #include "data_values.h"
+#include "fit_report.h"
 #include "fit_tables.h"
 #include "formats.h"
 #include "json.h"
@@ -35,16 +36,6 @@ bool beginning_of(DataSource& source, DataBeginning* beginning, std::string* err
   if (beginning->text.size() > kDataBytes) beginning->text.resize(kDataBytes);
   beginning->whole = ended;
   return read;
-}
-
-// A number as the page shows it; empty where there is none.
-std::string shown(double v, int digits) {
-  return std::isfinite(v) ? in_digits(v, digits) : "";
-}
-
-// A parameter's number as the page's table shows it, in the report's three decimals.
-std::string decimals(double v) {
-  return std::isfinite(v) ? in_decimals(v, 3) : "";
 }
 
 }  // namespace
@@ -135,29 +126,25 @@ std::string fit_json(const FitRun& run) {
   json.key("at").strings(at);
   json.key("converged").number(o.converged);
   json.key("cases").number(static_cast<std::uint64_t>(o.cases));
+  // The measures as the report gives them, in words, after the cases fitted.
+  std::vector<std::pair<std::string, std::string>> named = {{"Cases", std::to_string(o.cases)}};
+  for (auto& line : measures_in_words(o)) named.push_back(std::move(line));
   std::vector<std::string> measures, rows;
-  std::vector<std::pair<std::string, double>> named;
-  if (o.measures) named = o.measures->named();
-  named.insert(named.end(), o.robust_measures.begin(), o.robust_measures.end());
   for (const auto& [name, value] : named) {
     Json measure;
     measure.key("name").string(name);
-    measure.key("value").string(shown(value, 8));
+    measure.key("value").string(value);
     measures.emplace_back(measure.done());
   }
   json.key("measures").list(measures);
-  // The parameters as the report gives them, every number in three decimals.
+  // The parameters as the report gives them, in its numbers.
   for (const ResultRow& r : o.rows) {
+    const std::vector<std::string> numbers = parameter_numbers(r, true);
     Json row;
-    const double z = r.estimate / r.se, p = std::erfc(std::fabs(z) / std::sqrt(2.0));
     row.key("name").string(r.name);
-    row.key("estimate").string(decimals(r.estimate));
-    row.key("se").string(decimals(r.se));
-    row.key("z").string(decimals(z));
-    row.key("p").string(!std::isfinite(p) ? "" : p < 0.001 ? "<.001" : in_decimals(p, 3));
-    row.key("lower").string(decimals(r.ci_lower));
-    row.key("upper").string(decimals(r.ci_upper));
-    row.key("std").string(decimals(r.std_all));
+    int k = 0;
+    for (const char* key : {"estimate", "se", "z", "p", "lower", "upper", "std"})
+      row.key(key).string(numbers[k++]);
     row.key("meaning").string(r.meaning);
     rows.emplace_back(row.done());
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data_file.h"
+#include "fit_report.h"
 #include "model_options.h"
 #include "test_support.h"
 
@@ -99,7 +100,8 @@ TEST(FitRun, EndsEachWayAndSaysWhy) {
       {"fitted", request("3"), cases(200), 0, FitRun::kFitted, "",
        "\"rows\":[{\"name\":\"mean_y0\",\"estimate\":\""},
       {"a header names the covariate's column", request("3", aged), cases(200, "y1 y2 y3 age"), 0,
-       FitRun::kFitted, "", "\"measures\":[{\"name\":\"logl\",\"value\":\""},
+       FitRun::kFitted, "",
+       "\"measures\":[{\"name\":\"Cases\",\"value\":\"200\"},{\"name\":\"Log-likelihood\","},
   };
   for (const auto& c : runs) {
     SCOPED_TRACE(c.name);
@@ -111,7 +113,14 @@ TEST(FitRun, EndsEachWayAndSaysWhy) {
       const FitRun mlr = run_fit(robust, again);
       EXPECT_EQ(again.reads, 3);
       EXPECT_FALSE(mlr.outcome.robust_measures.empty());
-      EXPECT_NE(fit_json(mlr).find("\"name\":\"chisq.scaled\""), std::string::npos);
+      // The page's measures are the report's, in words, robust ML's among them.
+      const std::string json = fit_json(mlr);
+      for (const auto& [name, value] : measures_in_words(mlr.outcome))
+        EXPECT_NE(json.find("{\"name\":\"" + name + "\",\"value\":\"" + value + "\"}"),
+                  std::string::npos)
+            << name << " " << value << "\n"
+            << json;
+      EXPECT_NE(json.find("\"name\":\"Robust Comparative Fit Index (CFI)\""), std::string::npos);
     }
     TextSource source(c.text, 1000, c.fails);
     const FitRun run = run_fit(c.q, source);

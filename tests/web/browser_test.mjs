@@ -900,6 +900,59 @@ let fitSeconds = '', fitLoaded = '';
         back === named && !await p.isVisible('#fit-stale') &&
         await p.getByRole('button', { name: 'Download estimates (CSV)' })
             .getAttribute('aria-disabled') === 'false', back);
+  // Robust ML and the standardized solution, chosen by their labels: the measures are the
+  // console report's, in its words and numbers, robust ML's among them; the parameters' table has
+  // p, the interval and std.all, the report's numbers, right-aligned with their headers; a phone
+  // shows it without sideways scrolling.
+  await p.getByLabel('Estimator', { exact: true }).selectOption('mlr');
+  await p.getByLabel('Standardized estimates', { exact: true }).selectOption('yes');
+  const robust = await fitStatus(p);
+  const report = spawnSync(ldsgen, ['--fit', '-m', '0', '-d', 'data.dat', '-n', '3',
+                                    `--columns=${columns}`, '--id=v1', '--estimator=mlr',
+                                    '--standardized'], { cwd: dir }).stdout.toString();
+  const reportLines = report.split('\n').map((l) => l.trim().split(/\s{2,}/));
+  const measures = await p.$$eval('#fit-measures tbody tr', (rows) => rows.map((r) =>
+      [r.cells[0].textContent, r.cells[1].textContent, getComputedStyle(r.cells[1]).textAlign]));
+  const unlike = measures.filter(([name, value]) => name !== 'Cases' &&
+      !reportLines.some((l) => l[0] === name && l[1] === (value === '' ? 'none' : value)));
+  const heads = await p.$$eval('#fit-estimates thead th', (cells) => cells.filter((c) => !c.hidden)
+      .map((c) => `${c.textContent}:${getComputedStyle(c).textAlign}`));
+  const params = await p.$$eval('#fit-estimates tbody tr', (rows) => rows.map((r) =>
+      [...r.cells].map((c, k) => (k === 0 ? c.firstChild.textContent : c.textContent))));
+  const aligned = await p.$$eval('#fit-estimates td, #fit-measures td, #fit-measures thead th + th',
+                                 (cells) => cells.every((c) => getComputedStyle(c).textAlign ===
+                                                               'right'));
+  // A parameter's row in the report: its name, estimate, SE, z, p, bounds and std.all.
+  const inReport = ([name, ...numbers]) => {
+    const [lower, upper] = numbers[4] === '' ? ['', ''] : numbers[4].split(' to ');
+    const want = [name, ...numbers.slice(0, 4), lower, upper, numbers[5]].filter((v) => v !== '');
+    return reportLines.some((l) => l.join(' ') === want.join(' '));
+  };
+  const unlikeRows = params.filter((row) => !inReport(row));
+  await p.setViewportSize({ width: 1280, height: 900 });
+  await p.locator('#fit-section').screenshot({ path: path.join(out, 'fit-mlr.png') });
+  await p.setViewportSize({ width: 390, height: 844 });
+  await p.locator('#fit-section').screenshot({ path: path.join(out, 'fit-mlr-phone.png') });
+  const over = await p.$eval('#fit-estimates', (t) => t.scrollWidth - t.parentElement.clientWidth);
+  const measuresOver = await p.$eval('#fit-measures',
+                                     (t) => t.scrollWidth - t.parentElement.clientWidth);
+  await p.setViewportSize({ width: 1280, height: 900 });
+  check(`robust ML and std.all chosen by their labels: the measures are the report's in words, ` +
+        `the table has p, the interval and std.all in the report's numbers, right-aligned, and ` +
+        `a phone shows it without sideways scrolling (${over} px, measures ${measuresOver} px over)`,
+        robust.startsWith('Fitted') && unlike.length === 0 &&
+        ['Scaled chi-square (Yuan-Bentler)', 'Robust Comparative Fit Index (CFI)',
+         'Robust root mean square error of approximation (RMSEA)']
+            .every((name) => measures.some((m) => m[0] === name && m[1] !== '')) &&
+        measures.every(([name]) => !/[a-z]\.[a-z]|^[a-z0-9]+$/.test(name)) &&
+        heads.join(' ') === 'Parameter:left Estimate:right SE:right z:right p:right ' +
+                            '95% interval:right Std.all:right' &&
+        params.length > 0 && params.every((r) => r.length === 7) && unlikeRows.length === 0 &&
+        aligned && over <= 0 && measuresOver <= 0,
+        `${robust}; measures not the report's: ${JSON.stringify(unlike)}; ${heads.join(' ')}; ` +
+        `rows not the report's: ${JSON.stringify(unlikeRows)}; aligned ${aligned}\n${report}`);
+  await p.getByLabel('Estimator', { exact: true }).selectOption('ml');
+  await p.getByLabel('Standardized estimates', { exact: true }).selectOption('no');
   for (const id of ['columns', 'id-column']) await p.fill(`#${id}`, '');
   await options(p, false);
 

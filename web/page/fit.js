@@ -55,19 +55,18 @@ function fitFollowsAnswers() {
 
 function showFit(f) {
   listWarnings($('fit-warnings'), f.warnings);
-  const cells = (values, header) => values.map((v, k) => {
-    const cell = document.createElement(k === 0 && header ? 'th' : 'td');
-    if (k === 0 && header) cell.scope = 'row';
-    cell.textContent = v;
-    return cell;
-  });
-  const rows = (list) => list.map((values) => {
+  // A measure a row: its name in words, as the report says it, then its value, right-aligned.
+  $('fit-measures').tBodies[0].replaceChildren(...f.measures.map((m) => {
     const tr = document.createElement('tr');
-    tr.append(...cells(values, true));
+    const name = document.createElement('th');
+    name.scope = 'row';
+    name.textContent = m.name;
+    const value = document.createElement('td');
+    value.className = 'number';
+    value.textContent = m.value;
+    tr.append(name, value);
     return tr;
-  });
-  $('fit-measures').tBodies[0].replaceChildren(
-    ...rows([['cases', String(f.cases)], ...f.measures.map((m) => [m.name, m.value])]));
+  }));
   // A parameter a row: its name with its words under it, then its numbers, right-aligned.
   $('fit-level').textContent = `${f.level} interval`;
   $('fit-std').hidden = !f.standardized;
@@ -78,15 +77,28 @@ function showFit(f) {
     const words = document.createElement('span');
     words.className = 'fit-meaning';
     words.textContent = r.meaning;
-    name.append(r.name, words);
-    const numbers = [r.estimate, r.se, r.z, r.p, r.lower === '' ? '' : `${r.lower} to ${r.upper}`];
-    if (f.standardized) numbers.push(r.std);
-    tr.append(name, ...numbers.map((v) => {
-      const cell = document.createElement('td');
-      cell.className = 'number';
-      cell.textContent = v;
-      return cell;
-    }));
+    // On a narrow screen a name may break after an underscore, a number never.
+    const label = document.createElement('span');
+    r.name.split(/(?<=_)/).forEach((part, k) =>
+      label.append(...(k === 0 ? [part] : [document.createElement('wbr'), part])));
+    name.append(label, words);
+    const cell = (...parts) => {
+      const td = document.createElement('td');
+      td.className = 'number';
+      td.append(...parts);
+      return td;
+    };
+    const bound = (v) => {
+      const span = document.createElement('span');
+      span.className = 'bound';
+      span.textContent = v;
+      return span;
+    };
+    const cells = [r.estimate, r.se, r.z, r.p].map((v) => cell(v));
+    cells.push(r.lower === '' ? cell('') : cell(bound(r.lower), ' to ', bound(r.upper)));
+    cells[4].classList.add('interval');
+    if (f.standardized) cells.push(cell(r.std));
+    tr.append(name, ...cells);
     return tr;
   }));
   if (f.svg) {
