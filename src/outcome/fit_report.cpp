@@ -52,23 +52,6 @@ std::string p_value(double p) {
 }
 
 // Words broken into lines of at most `width` columns, each after `indent`.
-std::string wrapped(std::string_view words, std::size_t indent, std::size_t width) {
-  std::string text, line(indent, ' ');
-  for (std::string_view word : split(words, " ")) {
-    if (line.size() > indent && line.size() + 1 + word.size() > width) {
-      text += line + "\n";
-      line.assign(indent, ' ');
-    }
-    if (line.size() > indent) line += ' ';
-    line += word;
-  }
-  return text + line + "\n";
-}
-
-std::string padded_left(const std::string& s, std::size_t width) {
-  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
 std::string padded_right(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
@@ -107,16 +90,16 @@ std::string measures_in_words(const FitMeasures& f,
       return hit == robust.end() ? NAN : hit->second;
     };
     lines.push_back({"Scaled chi-square (Yuan-Bentler)",
-                   std::isfinite(at("chisq.scaled"))
-                       ? three(at("chisq.scaled")) + " (df " + ten_digits(f.df) + ", p " +
-                             p_value(at("pvalue.scaled")) + "; scaling factor " +
-                             three(at("chisq.scaling.factor")) + ")"
-                       : "none"});
+                     std::isfinite(at("chisq.scaled"))
+                         ? three(at("chisq.scaled")) + " (df " + ten_digits(f.df) + ", p " +
+                               p_value(at("pvalue.scaled")) + "; scaling factor " +
+                               three(at("chisq.scaling.factor")) + ")"
+                         : "none"});
     lines.push_back({"Robust RMSEA", std::isfinite(at("rmsea.robust"))
-                                       ? three(at("rmsea.robust")) + " (90% interval " +
-                                             three(at("rmsea.ci.lower.robust")) + " to " +
-                                             three(at("rmsea.ci.upper.robust")) + ")"
-                                       : "none"});
+                                         ? three(at("rmsea.robust")) + " (90% interval " +
+                                               three(at("rmsea.ci.lower.robust")) + " to " +
+                                               three(at("rmsea.ci.upper.robust")) + ")"
+                                         : "none"});
     lines.push_back({"Robust CFI", three_or_none(at("cfi.robust"))});
     lines.push_back({"Robust TLI", three_or_none(at("tli.robust"))});
   }
@@ -149,6 +132,23 @@ const char* section_title(ResultRow::Section s, bool covariates) {
 }
 
 }  // namespace
+
+std::string wrapped(std::string_view words, std::size_t indent, std::size_t width) {
+  std::string text, line(indent, ' ');
+  for (std::string_view word : split(words, " ")) {
+    if (line.size() > indent && line.size() + 1 + word.size() > width) {
+      text += line + "\n";
+      line.assign(indent, ' ');
+    }
+    if (line.size() > indent) line += ' ';
+    line += word;
+  }
+  return text + line + "\n";
+}
+
+std::string padded_left(const std::string& s, std::size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
 
 std::string model_in_words(const Model& m, std::int64_t occasions) {
   const bool two = m.kind == ModelKind::Bivariate;

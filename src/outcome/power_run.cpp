@@ -1,0 +1,240 @@
+#include "power_run.h"
+
+#include <algorithm>
+
+#include "fit_report.h"
+#include "formats.h"
+#include "model_options.h"
+#include "numbers.h"
+
+namespace ldsgen {
+
+namespace {
+
+PowerRun refused(PowerRun* run, std::string problem) {
+  run->problem = std::move(problem);
+  return std::move(*run);
+}
+
+// The tests of the question: the likelihood-ratio test, then each value's Wald test.
+std::string check_request(const PowerRequest& q) {
+  if (!(q.alpha > 0 && q.alpha < 1)) return "--alpha must lie between 0 and 1, such as 0.05";
+  if (!(q.target > 0 && q.target < 1)) return "--target must lie between 0 and 1, such as 0.8";
+  if (!(q.design.rate >= 0 && q.design.rate < 1))
+    return "--missing-rate must lie from 0 up to 1, such as 0.1";
+  if (!(q.design.dropout >= 0 && q.design.dropout < 1))
+    return "--dropout must lie from 0 up to 1, such as 0.1";
+  if (q.cases.empty()) return "give the numbers of cases to plan for: --cases=\"100 200 300\"";
+  if (q.test.empty() == q.against.empty())
+    return "say what the study is to detect: --test=KEYS (values to tell from 0) or "
+           "--against=OPTION=VALUE (a restricted model to reject), one of them";
+  return "";
+}
+
+std::string percent(double share) {
+  return in_digits(100 * share, 3) + "%";
+}
+
+std::string design_in_words(const MissingDesign& d) {
+  std::string out;
+  if (d.rate > 0) out = "each value missing at random with probability " + in_digits(d.rate, 6);
+  if (d.dropout > 0)
+    out += std::string(out.empty() ? "" : "; ") + percent(d.dropout) +
+           " of the cases still there lost at each later occasion";
+  return out.empty() ? "none" : out;
+}
+
+}  // namespace
+
+PowerRun run_power(const PowerRequest& q) {
+  PowerRun run;
+  run.alpha = q.alpha;
+  run.target = q.target;
+  run.design = q.design;
+  const Verdict v = judge(q.answers, q.given);
+  if (!v.first().empty()) return refused(&run, v.first());
+  if (std::string problem = check_request(q); !problem.empty()) return refused(&run, problem);
+  run.model = v.chosen;
+  run.occasions = v.occasions.value;
+  const Model& m = run.model;
+  if (!m.groups.empty() || !m.covariates.empty())
+    return refused(&run, "power is planned for one group without covariates");
+
+  std::string problem;
+  std::vector<std::pair<std::string, double>> given;
+  for (const auto& entry : q.table)
+    if (!values_named(m, run.occasions, entry.first).empty()) given.push_back(entry);
+  given.insert(given.end(), q.values.begin(), q.values.end());
+  const std::vector<double> values =
+      population_values(m, run.occasions, given, &problem, &run.defaults);
+  if (!problem.empty()) return refused(&run, problem);
+  if (problem = population_problem(m, run.occasions, values); !problem.empty())
+    return refused(&run, problem);
+  const PatternShares shares = design_shares(m, run.occasions, q.design, &run.rare);
+  run.patterns = shares.size();
+  if (run.rare > 1e-3)
+    run.warnings.push_back("the design gives more missing-data patterns than can be weighed: the " +
+                           std::to_string(run.patterns) + " commonest, holding " +
+                           percent(1 - run.rare) +
+                           " of the cases, stand for all, so the power is approximate");
+
+  Noncentrality found;
+  PowerTest lrt;
+  lrt.name = "lrt";
+  if (!q.test.empty()) {
+    std::vector<std::size_t> tested;
+    std::vector<std::string> names;
+    for (const std::string& name : q.test) {
+      const std::vector<std::size_t> named = values_named(m, run.occasions, name);
+      if (named.empty())
+        return refused(&run, "the model has no parameter named '" + name + "' to test");
+      tested.insert(tested.end(), named.begin(), named.end());
+      for (std::size_t k = 0; k < named.size(); ++k) names.push_back(name);
+    }
+    found = tested_noncentrality(m, run.occasions, values, shares, tested, q.search);
+    std::string joined;
+    for (const std::string& name : q.test) joined += (joined.empty() ? "" : ", ") + name;
+    lrt.words = "the likelihood-ratio test of " + joined + " at 0";
+    for (std::size_t k = 0; k < tested.size(); ++k) {
+      PowerTest wald;
+      wald.name = "wald:" + names[k];
+      wald.words = "the Wald test of " + names[k];
+      wald.df = 1;
+      wald.per_case = found.wald[k];
+      run.tests.push_back(wald);
+    }
+  } else {
+    Model restricted = m;
+    if (problem = set_model_options(&restricted, q.against); !problem.empty())
+      return refused(&run, problem);
+    found = against_noncentrality(m, run.occasions, values, shares, restricted, q.search);
+    if (found.df <= 0)
+      return refused(&run,
+                     "the model the options give has as many free values as the "
+                     "population's or more: it is not a restriction of it");
+    std::string joined;
+    for (const auto& [name, value] : q.against)
+      joined += (joined.empty() ? "" : ", ") + name + "=" + value;
+    lrt.words = "the likelihood-ratio test against " + joined;
+  }
+  if (!found.problem.empty()) run.warnings.push_back(found.problem);
+  lrt.df = found.df;
+  lrt.per_case = found.lrt;
+  run.tests.insert(run.tests.begin(), lrt);
+  for (PowerTest& t : run.tests) {
+    t.smallest = smallest_cases(t.per_case, t.df, q.alpha, q.target);
+    if (std::isnan(t.per_case) && found.problem.empty())
+      run.warnings.push_back(t.words +
+                             " has no power: the information at the population is "
+                             "singular, so the value is not determined");
+  }
+  std::vector<std::int64_t> cases = q.cases;
+  std::sort(cases.begin(), cases.end());
+  cases.erase(std::unique(cases.begin(), cases.end()), cases.end());
+  for (std::int64_t n : cases)
+    for (const PowerTest& t : run.tests) {
+      PowerRow row;
+      row.cases = n;
+      row.method = "analytic";
+      row.test = t.name;
+      row.power = chi_square_power(static_cast<double>(n) * t.per_case, t.df, q.alpha);
+      run.rows.push_back(row);
+    }
+  return run;
+}
+
+std::vector<std::int64_t> read_cases(std::string_view text, std::string* problem) {
+  std::vector<std::int64_t> out;
+  std::string words(text);
+  std::replace(words.begin(), words.end(), ',', ' ');
+  auto whole = [](std::string_view w, std::int64_t* n) {
+    double v = 0;
+    if (!read_number(w, &v) || v < 1 || v > 1e9 || v != std::floor(v)) return false;
+    *n = static_cast<std::int64_t>(v);
+    return true;
+  };
+  for (std::size_t at = 0; at < words.size();) {
+    const std::size_t start = words.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    at = end;
+    const std::size_t first = word.find(':'), second = word.find(':', first + 1);
+    std::int64_t from = 0, to = 0, step = 0;
+    if (first == std::string::npos
+            ? whole(word, &from)
+            : second != std::string::npos && whole(word.substr(0, first), &from) &&
+                  whole(word.substr(first + 1, second - first - 1), &to) &&
+                  whole(word.substr(second + 1), &step) && from <= to &&
+                  (to - from) / step < 10000) {
+      for (std::int64_t n = from; n <= std::max(from, to); n += std::max<std::int64_t>(step, 1))
+        out.push_back(n);
+      continue;
+    }
+    *problem = "'" + word +
+               "' is not a number of cases (a whole number from 1) nor FROM:TO:STEP such as "
+               "100:1000:50";
+    return {};
+  }
+  if (out.empty()) *problem = "give the numbers of cases to plan for, such as \"100 200 300\"";
+  return out;
+}
+
+std::string power_report(const PowerRun& run) {
+  std::string out = "Power of a planned study\n" + model_in_words(run.model, run.occasions);
+  out +=
+      wrapped("Missing data: " + design_in_words(run.design) + " (" + std::to_string(run.patterns) +
+                  " missing-data pattern" + (run.patterns == 1 ? "" : "s") + ")" +
+                  (run.rare > 1e-9
+                       ? "; the rarest patterns, " + percent(run.rare) + " of the cases, left out"
+                       : ""),
+              0, 99);
+  if (!run.defaults.empty()) {
+    std::string names;
+    for (const std::string& d : run.defaults) names += (names.empty() ? "" : ", ") + d;
+    out += wrapped("At their defaults (variances and loadings 1, the rest 0): " + names, 0, 99);
+  }
+  out += "Tests at alpha " + in_digits(run.alpha, 6) + ":\n";
+  for (const PowerTest& t : run.tests)
+    out += wrapped(t.name + ": " + t.words + " (df " + in_digits(t.df, 6) + ", noncentrality " +
+                       (std::isnan(t.per_case) ? std::string("none") : in_digits(t.per_case, 7)) +
+                       " a case)",
+                   2, 99);
+  // A column a test, as wide as its name.
+  out += "\n   Cases";
+  for (const PowerTest& t : run.tests) out += "  " + padded_left(t.name, 5);
+  out += "\n";
+  for (std::size_t r = 0; r < run.rows.size(); r += run.tests.size()) {
+    out += padded_left(std::to_string(run.rows[r].cases), 8);
+    for (std::size_t t = 0; t < run.tests.size(); ++t) {
+      const double p = run.rows[r + t].power;
+      out += "  " + padded_left(std::isnan(p) ? "" : in_decimals(p, 3),
+                                std::max<std::size_t>(run.tests[t].name.size(), 5));
+    }
+    out += "\n";
+  }
+  out += "\n";
+  const std::string target = "power " + in_digits(run.target, 6);
+  for (const PowerTest& t : run.tests)
+    out += wrapped(t.smallest > 0 ? "With " + std::to_string(t.smallest) + " cases " + t.words +
+                                        " reaches " + target + "."
+                                  : "No number of cases lets " + t.words + " reach " + target + ".",
+                   0, 99);
+  return out;
+}
+
+std::string power_csv(const PowerRun& run) {
+  std::string csv = std::string(kPowerHead) + "\n";
+  auto cell = [](double v) { return std::isnan(v) ? std::string() : ten_digits(v); };
+  for (const PowerRow& r : run.rows)
+    csv += std::to_string(r.cases) + "," + r.method + "," + r.test + "," + cell(r.power) + "," +
+           cell(r.se) + "," + cell(r.converged) + "\n";
+  return csv;
+}
+
+bool is_power_csv(std::string_view start) {
+  return start.substr(0, sizeof(kPowerHead) - 1) == kPowerHead;
+}
+
+}  // namespace ldsgen
