@@ -378,7 +378,22 @@ done <<'CASES'
 --power -m bi -n 4 --test=beta_y --cases=9 --population=notes.csv|from 'notes.csv': it is not a table of parameters
 --power -m bi -n 4 --test=beta_y --cases=9 --population=big.csv|from 'big.csv': it is larger than a table
 --power -m bi -n 4 --test=beta_y --cases=9 --population=.|from '.':
+--power -m uni -n 4 --test=beta_y --cases=9 --replications=2.5|--replications takes a count
+--power -m uni -n 4 --test=beta_y --cases=9 --seed=-1|--seed takes a whole number
+--power -m uni -n 4 --test=beta_y --cases=9 --jobs=0|--jobs takes a count of threads
+-m uni -n 4 --jobs=2 s.inp|--jobs shares the replications of --power
 CASES
+# Monte Carlo: the same table for a seed, whatever the jobs.
+for jobs in 1 2; do
+  "${program[@]}" --power -m uni -n 4 --set=beta_y=-0.3 --test=beta_y --cases=40 \
+    --replications=6 --seed=3 --jobs=$jobs --power-table=mc$jobs.csv >stdout 2>stderr
+  status=$?
+  case_name="--power draws replications on $jobs jobs"
+  expect 0 ""
+done
+cmp -s mc1.csv mc2.csv && grep -q '^40,monte-carlo,wald:beta_y,' mc1.csv ||
+  fail "Monte Carlo differs with the jobs: $(cat mc1.csv mc2.csv)"
+
 case_name="--power warns where the test is not determined"
 "${program[@]}" --power -m uni -n 2 --test=beta_y --cases=9 >stdout 2>stderr
 status=$?

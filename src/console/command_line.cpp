@@ -55,6 +55,9 @@ const std::vector<Option>& options() {
                           {"alpha", 0, true, &CommandLine::alpha, nullptr},
                           {"target", 0, true, &CommandLine::target, nullptr},
                           {"power-table", 0, true, &CommandLine::power_table, nullptr},
+                          {"replications", 0, true, &CommandLine::replications, nullptr},
+                          {"seed", 0, true, &CommandLine::seed, nullptr},
+                          {"jobs", 0, true, &CommandLine::jobs, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -200,11 +203,13 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--power asks nothing: give the model (-m) and the occasions (-n)";
   const bool planned = line.set || line.population || line.test || line.against || line.cases ||
                        line.missing_rate || line.dropout || line.alpha || line.target ||
-                       line.power_table;
+                       line.power_table || line.replications || line.seed;
   if (planned && !line.power)
     line.error =
         "--set, --population, --test, --against, --cases, --missing-rate, --dropout, "
-        "--alpha, --target and --power-table plan a study: give --power";
+        "--alpha, --target, --power-table, --replications and --seed plan a study: give --power";
+  if (line.jobs && !line.power)
+    line.error = "--jobs shares the replications of --power among threads: give --power";
   if (line.at && !line.dynamics)
     line.error = "--at gives the covariates' values the dynamics are drawn at: give --dynamics";
   const bool model_options = !line.model_options.empty();
@@ -315,6 +320,11 @@ std::string usage() {
          "      --target=P         with --power, the power wanted (0.8)\n"
          "      --power-table=FILE  with --power, the power as CSV, a row a number of cases and\n"
          "                         test: cases,method,test,power,se,converged\n"
+         "      --replications=R   with --power, Monte Carlo besides: R data sets a number of\n"
+         "                         cases drawn from the population, each fitted\n"
+         "      --seed=S           with --replications, the draws' seed (1): the same numbers\n"
+         "                         for the same seed, whatever --jobs\n"
+         "      --jobs=N           the threads the replications take (the machine's cores)\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

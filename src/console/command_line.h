@@ -31,7 +31,9 @@ struct CommandLine {
   /// --against), the design (--cases, --missing-rate, --dropout), the test's level and the power
   /// wanted, and the file the table goes to.
   std::optional<std::string> set, population, test, against, cases, missing_rate, dropout, alpha,
-      target, power_table;
+      target, power_table, replications, seed;
+  /// How many threads the work takes (--jobs=N): the machine's cores where not given.
+  std::optional<std::string> jobs;
   /// Plan a study of the model: its power to detect the values tested, asking nothing.
   bool power = false;
   bool quiet = false, help = false, version = false, no_legend = false;

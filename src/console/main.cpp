@@ -10,6 +10,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "answers.h"
 #include "command_line.h"
@@ -346,6 +347,20 @@ int power(const ldsgen::CommandLine& line) {
   request.design.dropout = option_number(line.dropout, 0);
   request.alpha = option_number(line.alpha, 0.05);
   request.target = option_number(line.target, 0.8);
+  // Counts read as numbers: a count that is not one is refused by the plan, as below 0 or
+  // fractional.
+  const double replications = option_number(line.replications, 0);
+  const double seed = option_number(line.seed, 1);
+  const double jobs = option_number(line.jobs, std::max(1u, std::thread::hardware_concurrency()));
+  if (!(replications >= 0 && replications <= 100000 && replications == std::floor(replications)))
+    return usage_error("--replications takes a count from 1 to 100000");
+  if (!(seed >= 0 && seed < 1e15 && seed == std::floor(seed)))
+    return usage_error("--seed takes a whole number from 0");
+  if (!(jobs >= 1 && jobs <= 256 && jobs == std::floor(jobs)))
+    return usage_error("--jobs takes a count of threads from 1 to 256");
+  request.replications = static_cast<std::int64_t>(replications);
+  request.seed = static_cast<std::uint64_t>(seed);
+  request.jobs = static_cast<int>(jobs);
   const ldsgen::PowerRun run = ldsgen::run_power(request);
   if (!run.problem.empty()) return usage_error(run.problem);
   std::cout << ldsgen::power_report(run) << std::flush;

@@ -86,6 +86,25 @@ double free_count(const FitProblem& problem) {
   return static_cast<double>(problem.group.size());
 }
 
+// The maximum of the log-likelihood with the `held` values at those of `start` (raw values);
+// NaN where the search does not converge, why in `stopped`.
+double held_maximum(const FitProblem& problem, const std::vector<double>& start,
+                    const std::vector<bool>& held, const SearchOptions& options,
+                    std::string* stopped) {
+  const std::vector<double> centred = centred_values(problem, start);
+  const FitObjective objective(problem, value_units(problem, centred));
+  const HeldObjective restricted(objective, objective.point(centred), held);
+  std::vector<double> x = restricted.free();
+  const SearchSummary summary = minimize(restricted, &x, options);
+  if (!summary.converged()) {
+    *stopped = summary.message();
+    return NAN;
+  }
+  double log_likelihood = -summary.final_value * static_cast<double>(problem.cases());
+  for (const Patterns& d : problem.data->groups) log_likelihood -= d.given();
+  return log_likelihood;
+}
+
 }  // namespace
 
 PatternShares design_shares(const Model& model, std::int64_t occasions, const MissingDesign& design,
@@ -235,15 +254,12 @@ Noncentrality tested_noncentrality(const Model& model, std::int64_t occasions,
     start[k] = 0;
     held[k] = true;
   }
-  start = centred_values(problem, start);
-  const FitObjective objective(problem, value_units(problem, start));
-  const HeldObjective restricted(objective, objective.point(start), held);
-  std::vector<double> x = restricted.free();
-  const SearchSummary summary = minimize(restricted, &x, options);
-  if (summary.converged())
-    out.lrt = std::max(0.0, 2 * (whole + summary.final_value * cases) / cases);
+  std::string stopped;
+  const double restricted = held_maximum(problem, start, held, options, &stopped);
+  if (stopped.empty())
+    out.lrt = std::max(0.0, 2 * (whole - restricted) / cases);
   else
-    out.problem = "the model with the tested values at 0 did not converge: " + summary.message();
+    out.problem = "the model with the tested values at 0 did not converge: " + stopped;
   const Covariance covariance = estimate_covariance(problem, values);
   for (std::size_t k : tested)
     out.wald.push_back(covariance.empty() ? NAN
@@ -265,6 +281,103 @@ Noncentrality against_noncentrality(const Model& model, std::int64_t occasions,
     out.lrt = std::max(0.0, 2 * (whole - fitted.log_likelihood) / cases);
   else
     out.problem = "the restricted model did not converge: " + not_converged(fitted);
+  return out;
+}
+
+double RandomStream::uniform() {
+  // SplitMix64: every seed gives a stream of its own, the same on every platform.
+  state_ += 0x9E3779B97F4A7C15ULL;
+  std::uint64_t z = state_;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
+}
+
+double RandomStream::normal() {
+  // Box and Muller's: one of the pair, so that a stream's numbers don't hang on a kept second.
+  const double pi = std::acos(-1.0);
+  return std::sqrt(-2 * std::log(uniform())) * std::cos(2 * pi * uniform());
+}
+
+std::uint64_t replication_seed(std::uint64_t seed, std::int64_t cases, std::int64_t replication) {
+  RandomStream mixed(seed ^ (static_cast<std::uint64_t>(cases) * 0xD1B54A32D192ED03ULL) ^
+                     (static_cast<std::uint64_t>(replication) * 0x8CB92BA72F3D8DD7ULL));
+  return static_cast<std::uint64_t>(mixed.uniform() * 18446744073709551615.0);
+}
+
+std::shared_ptr<const FitData> drawn_data(const Model& model, std::int64_t occasions,
+                                          const std::vector<double>& values,
+                                          const MissingDesign& design, std::int64_t cases,
+                                          RandomStream* random) {
+  const Structure s(model, occasions);
+  const std::vector<double> m = implied_matrices(s, values);
+  const auto k = static_cast<Eigen::Index>(s.measured);
+  const Eigen::MatrixXd root =
+      Eigen::Map<const Eigen::MatrixXd>(m.data() + k, k, k).llt().matrixL();
+  const std::vector<std::int64_t> at = occasions_of(s);
+  FitDataReader reader(model, occasions);
+  Eigen::VectorXd z(k);
+  std::vector<double> row(static_cast<std::size_t>(k));
+  for (std::int64_t c = 0; c < cases; ++c) {
+    for (Eigen::Index v = 0; v < k; ++v) z(v) = random->normal();
+    const Eigen::VectorXd y = root * z;
+    // The last occasion the case is there for.
+    std::int64_t last = 1;
+    while (last < occasions && random->uniform() >= design.dropout) ++last;
+    for (std::size_t v = 0; v < row.size(); ++v) {
+      const bool missing = at[v] > last || random->uniform() < design.rate;
+      row[v] = missing ? NAN : m[v] + y(static_cast<Eigen::Index>(v));
+    }
+    reader.add(row);
+  }
+  // Kept as drawn, not about a centre: a value held at 0 is then at 0 in the population's terms
+  // (a mean about a centre is another number).
+  auto data = std::make_shared<FitData>(*reader.finish());
+  std::vector<double> by(row.size(), 0);
+  for (std::size_t v = 0; v < by.size(); ++v) {
+    const int of = data->variable_of[v];
+    if (of >= 0) by[v] = data->centre[static_cast<std::size_t>(of)];
+  }
+  for (Patterns& p : data->groups) p = p.moved(by);
+  data->centre = {0, 0};
+  data->has_centre = {false, false};
+  return data;
+}
+
+Replication replicate(const Model& model, std::int64_t occasions, const std::vector<double>& values,
+                      const std::shared_ptr<const FitData>& data,
+                      const std::vector<std::size_t>& tested, const Model* restricted,
+                      const SearchOptions& options) {
+  Replication out;
+  const FitProblem problem(model, occasions, data);
+  const FitResult fitted = fit(problem, values, options);
+  if (!fitted.converged) return out;
+  const std::vector<double> se = standard_errors(problem, fitted.values);
+  if (se.empty()) return out;
+  out.converged = true;
+  for (std::size_t k : tested) {
+    out.estimate.push_back(fitted.values[k]);
+    out.se.push_back(se[k]);
+  }
+  double maximum = NAN;
+  std::string stopped;
+  if (restricted) {
+    const FitProblem variant(*restricted, occasions, data);
+    const FitResult r = fit(variant, starting_values(variant), options);
+    if (r.converged) maximum = r.log_likelihood;
+  } else {
+    std::vector<double> start = fitted.values;
+    std::vector<bool> held(start.size(), false);
+    for (std::size_t k : tested) {
+      start[k] = 0;
+      held[k] = true;
+    }
+    maximum = held_maximum(problem, start, held, options, &stopped);
+  }
+  out.restricted_converged = !std::isnan(maximum);
+  if (out.restricted_converged)
+    out.chi_square = std::max(0.0, 2 * (fitted.log_likelihood - maximum));
   return out;
 }
 

@@ -84,6 +84,43 @@ Noncentrality against_noncentrality(const Model& model, std::int64_t occasions,
                                     const std::vector<double>& values, const PatternShares& shares,
                                     const Model& restricted, const SearchOptions& options = {});
 
+/// Numbers drawn at random the same way on every platform, from a seed: a stream a replication,
+/// so that a replication's data are the same whichever thread draws them.
+class RandomStream {
+ public:
+  explicit RandomStream(std::uint64_t seed) : state_(seed) {}
+  /// Uniform on (0, 1).
+  double uniform();
+  /// Standard normal.
+  double normal();
+
+ private:
+  std::uint64_t state_;
+};
+
+/// The seed of one replication at one number of cases, from the study's seed.
+std::uint64_t replication_seed(std::uint64_t seed, std::int64_t cases, std::int64_t replication);
+
+/// `cases` cases drawn from the population (multivariate normal at its implied moments), each
+/// value then missing as the design says, read as a data file's cases are.
+std::shared_ptr<const FitData> drawn_data(const Model& model, std::int64_t occasions,
+                                          const std::vector<double>& values,
+                                          const MissingDesign& design, std::int64_t cases,
+                                          RandomStream* random);
+
+/// One replication's fits: the model's, from the population's values, with its standard errors;
+/// and its restricted one (the tested values at 0, or the restricted variant).
+struct Replication {
+  bool converged = false;       // the model's fit converged, with standard errors
+  std::vector<double> estimate, se;  // of the tested values
+  bool restricted_converged = false;
+  double chi_square = NAN;  // the likelihood-ratio test's statistic
+};
+Replication replicate(const Model& model, std::int64_t occasions, const std::vector<double>& values,
+                      const std::shared_ptr<const FitData>& data,
+                      const std::vector<std::size_t>& tested, const Model* restricted,
+                      const SearchOptions& options = {});
+
 /// The critical value of a chi-square test at level `alpha` with `df` degrees of freedom.
 double chi_square_critical(double df, double alpha);
 

@@ -191,5 +191,74 @@ TEST(Power, TheNoncentralityIsTheEffectsSizeACase) {
   EXPECT_TRUE(std::isnan(singular.wald[0]));
 }
 
+// The draws: uniform within (0, 1), normal with mean 0 and variance 1, a stream a seed; the data
+// drawn have the population's moments and the design's missing values.
+TEST(Power, DrawsArePopulationsSamples) {
+  RandomStream random(replication_seed(7, 100, 3));
+  double sum = 0, squares = 0, least = 1, most = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const double u = random.uniform(), z = random.normal();
+    least = std::min(least, u);
+    most = std::max(most, u);
+    sum += z;
+    squares += z * z;
+  }
+  EXPECT_GT(least, 0);
+  EXPECT_LT(most, 1);
+  EXPECT_NEAR(sum / 20000, 0, 0.03);
+  EXPECT_NEAR(squares / 20000, 1, 0.04);
+  EXPECT_NE(replication_seed(7, 100, 3), replication_seed(7, 100, 4));
+  EXPECT_NE(replication_seed(7, 100, 3), replication_seed(7, 101, 3));
+  EXPECT_NE(replication_seed(7, 100, 3), replication_seed(8, 100, 3));
+
+  const Model m(ModelKind::Univariate);
+  std::string problem;
+  std::vector<std::string> defaults;
+  const std::vector<double> values =
+      population_values(m, 3, {{"mean_y0", 1e4}, {"beta_y", -0.2}}, &problem, &defaults);
+  const auto data = drawn_data(m, 3, values, {0.1, 0.2}, 20000, &random);
+  const Patterns& cases = data->groups.front();
+  EXPECT_FALSE(data->has_centre[0]);
+  // Of 20000 cases, those with the last value: 0.8 of 0.8 stay to the third occasion, 0.9 of
+  // them have it.
+  EXPECT_NEAR(static_cast<double>(data->observed[0][2]) / 20000, 0.576, 0.015);
+  const std::vector<double> implied = implied_matrices(Structure(m, 3), values);
+  for (std::int64_t v = 0; v < 3; ++v) {
+    EXPECT_NEAR(cases.moments(v).first, implied[static_cast<std::size_t>(v)], 0.05);
+    EXPECT_NEAR(cases.moments(v).second, implied[static_cast<std::size_t>(3 + 4 * v)], 0.1);
+  }
+}
+
+// A replication's fits: the model's from the population, the restricted one's statistic.
+TEST(Power, AReplicationFitsTheModelAndItsRestriction) {
+  const Model m(ModelKind::Univariate);
+  std::string problem;
+  std::vector<std::string> defaults;
+  const std::vector<double> values =
+      population_values(m, 4, {{"beta_y", -0.3}, {"resvar_y", 0.3}}, &problem, &defaults);
+  RandomStream random(3);
+  const auto data = drawn_data(m, 4, values, {}, 400, &random);
+  const auto beta = values_named(m, 4, "beta_y");
+  const Replication held = replicate(m, 4, values, data, beta, nullptr);
+  ASSERT_TRUE(held.converged);
+  ASSERT_TRUE(held.restricted_converged);
+  EXPECT_NEAR(held.estimate[0], -0.3, 0.15);
+  EXPECT_GT(held.se[0], 0);
+  EXPECT_GT(held.chi_square, 3.84);
+  Model proportional = m;
+  proportional.y_change = Change::Constant;
+  const Replication against = replicate(m, 4, values, data, {}, &proportional);
+  EXPECT_TRUE(against.restricted_converged);
+  EXPECT_NEAR(against.chi_square, held.chi_square, 1e-3 * held.chi_square);
+  SearchOptions once;
+  once.max_iterations = 1;
+  EXPECT_FALSE(replicate(m, 4, values, data, beta, nullptr, once).converged);
+  // Two occasions do not determine dual change: no standard errors, not counted as converged.
+  const std::vector<double> two = population_values(m, 2, {}, &problem, &defaults);
+  EXPECT_FALSE(replicate(m, 2, two, drawn_data(m, 2, two, {}, 100, &random),
+                         values_named(m, 2, "beta_y"), nullptr)
+                   .converged);
+}
+
 }  // namespace
 }  // namespace ldsgen::testing

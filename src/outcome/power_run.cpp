@@ -1,6 +1,7 @@
 #include "power_run.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "fit_report.h"
 #include "formats.h"
@@ -24,11 +25,17 @@ std::string check_request(const PowerRequest& q) {
     return "--missing-rate must lie from 0 up to 1, such as 0.1";
   if (!(q.design.dropout >= 0 && q.design.dropout < 1))
     return "--dropout must lie from 0 up to 1, such as 0.1";
+  if (q.replications < 0 || q.replications > 100000)
+    return "--replications takes a count from 1 to 100000";
   if (q.cases.empty()) return "give the numbers of cases to plan for: --cases=\"100 200 300\"";
   if (q.test.empty() == q.against.empty())
     return "say what the study is to detect: --test=KEYS (values to tell from 0) or "
            "--against=OPTION=VALUE (a restricted model to reject), one of them";
   return "";
+}
+
+std::string three_or_none(double v) {
+  return std::isnan(v) ? "" : in_decimals(v, 3);
 }
 
 std::string percent(double share) {
@@ -42,6 +49,75 @@ std::string design_in_words(const MissingDesign& d) {
     out += std::string(out.empty() ? "" : "; ") + percent(d.dropout) +
            " of the cases still there lost at each later occasion";
   return out.empty() ? "none" : out;
+}
+
+// The Monte Carlo rows of one number of cases: `replications` data sets drawn and fitted, on
+// `jobs` threads, each replication from its own seed so that the rows do not hang on the jobs.
+std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
+                                  const std::vector<double>& values,
+                                  const std::vector<std::size_t>& tested, const Model* restricted,
+                                  std::int64_t cases) {
+  std::vector<Replication> done(static_cast<std::size_t>(q.replications));
+  auto work = [&](std::size_t first, std::size_t step) {
+    for (std::size_t r = first; r < done.size(); r += step) {
+      if (q.search.stop && q.search.stop()) return;
+      RandomStream random(replication_seed(q.seed, cases, static_cast<std::int64_t>(r)));
+      const auto data = drawn_data(run.model, run.occasions, values, q.design, cases, &random);
+      done[r] = replicate(run.model, run.occasions, values, data, tested, restricted, q.search);
+    }
+  };
+  const auto jobs = static_cast<std::size_t>(std::max(1, q.jobs));
+  std::vector<std::thread> threads;
+  for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(work, j, jobs);
+  work(0, jobs);
+  for (std::thread& t : threads) t.join();
+
+  const auto all = static_cast<double>(done.size());
+  std::vector<PowerRow> rows;
+  for (std::size_t t = 0; t < run.tests.size(); ++t) {
+    const PowerTest& test = run.tests[t];
+    PowerRow row;
+    row.cases = cases;
+    row.method = "monte-carlo";
+    row.test = test.name;
+    const double critical = chi_square_critical(test.df, q.alpha);
+    const double z95 = std::sqrt(chi_square_critical(1, 0.05));
+    double fitted = 0, rejected = 0, sum = 0, squares = 0, ses = 0, covered = 0;
+    for (const Replication& r : done) {
+      if (t == 0) {
+        if (!r.converged || !r.restricted_converged) continue;
+        fitted += 1;
+        rejected += r.chi_square > critical;
+        continue;
+      }
+      if (!r.converged) continue;
+      const double estimate = r.estimate[t - 1], se = r.se[t - 1];
+      const double truth = values[tested[t - 1]];
+      fitted += 1;
+      rejected += estimate * estimate / (se * se) > critical;
+      sum += estimate;
+      squares += estimate * estimate;
+      ses += se;
+      covered += std::fabs(estimate - truth) <= z95 * se;
+      row.bias = truth;  // less the mean, below
+    }
+    row.converged = fitted / all;
+    if (fitted > 0) {
+      row.power = rejected / fitted;
+      row.se = std::sqrt(row.power * (1 - row.power) / fitted);
+    }
+    if (t > 0 && fitted > 1) {
+      row.mean = sum / fitted;
+      row.bias = row.mean - row.bias;
+      row.sd = std::sqrt(std::max(0.0, (squares - fitted * row.mean * row.mean) / (fitted - 1)));
+      row.mean_se = ses / fitted;
+      row.coverage = covered / fitted;
+    } else {
+      row.bias = NAN;
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 }  // namespace
@@ -81,8 +157,9 @@ PowerRun run_power(const PowerRequest& q) {
   Noncentrality found;
   PowerTest lrt;
   lrt.name = "lrt";
+  std::vector<std::size_t> tested;
+  Model restricted = m;
   if (!q.test.empty()) {
-    std::vector<std::size_t> tested;
     std::vector<std::string> names;
     for (const std::string& name : q.test) {
       const std::vector<std::size_t> named = values_named(m, run.occasions, name);
@@ -104,7 +181,6 @@ PowerRun run_power(const PowerRequest& q) {
       run.tests.push_back(wald);
     }
   } else {
-    Model restricted = m;
     if (problem = set_model_options(&restricted, q.against); !problem.empty())
       return refused(&run, problem);
     found = against_noncentrality(m, run.occasions, values, shares, restricted, q.search);
@@ -140,6 +216,13 @@ PowerRun run_power(const PowerRequest& q) {
       row.power = chi_square_power(static_cast<double>(n) * t.per_case, t.df, q.alpha);
       run.rows.push_back(row);
     }
+  run.replications = q.replications;
+  run.seed = q.seed;
+  for (std::int64_t n : q.replications > 0 ? cases : std::vector<std::int64_t>()) {
+    const std::vector<PowerRow> rows =
+        monte_carlo(q, run, values, tested, q.against.empty() ? nullptr : &restricted, n);
+    run.rows.insert(run.rows.end(), rows.begin(), rows.end());
+  }
   return run;
 }
 
@@ -202,17 +285,46 @@ std::string power_report(const PowerRun& run) {
                        " a case)",
                    2, 99);
   // A column a test, as wide as its name.
-  out += "\n   Cases";
+  out += "\nAnalytic power\n   Cases";
   for (const PowerTest& t : run.tests) out += "  " + padded_left(t.name, 5);
   out += "\n";
-  for (std::size_t r = 0; r < run.rows.size(); r += run.tests.size()) {
+  for (std::size_t r = 0; r < run.rows.size() && run.rows[r].method == "analytic";
+       r += run.tests.size()) {
     out += padded_left(std::to_string(run.rows[r].cases), 8);
     for (std::size_t t = 0; t < run.tests.size(); ++t) {
       const double p = run.rows[r + t].power;
-      out += "  " + padded_left(std::isnan(p) ? "" : in_decimals(p, 3),
+      out += "  " + padded_left(three_or_none(p),
                                 std::max<std::size_t>(run.tests[t].name.size(), 5));
     }
     out += "\n";
+  }
+  if (run.replications > 0) {
+    out += "\n" + wrapped("Monte Carlo power: " + std::to_string(run.replications) +
+                              " data sets a number of cases (seed " + std::to_string(run.seed) +
+                              "), the power's standard error (SE), the share that converged; "
+                              "for a Wald test the estimates' mean, bias and standard deviation "
+                              "(SD), the mean standard error and the share of 95% intervals "
+                              "that hold the population's value",
+                          0, 99);
+    std::size_t name = 4;
+    for (const PowerTest& t : run.tests) name = std::max(name, t.name.size());
+    const std::vector<std::pair<const char*, std::size_t>> head = {
+        {"Power", 6}, {"SE", 6}, {"Conv.", 6}, {"Mean", 8},
+        {"Bias", 8},  {"SD", 7}, {"Mean SE", 7}, {"Cover", 6}};
+    out += padded_left("Cases", 7) + "  " + std::string("Test") + std::string(name - 4, ' ');
+    for (const auto& [title, width] : head) out += " " + padded_left(title, width);
+    out += "\n";
+    for (const PowerRow& row : run.rows) {
+      if (row.method == "analytic") continue;
+      out += padded_left(std::to_string(row.cases), 7) + "  " + row.test +
+             std::string(name - row.test.size(), ' ');
+      const double cells[] = {row.power, row.se,   row.converged, row.mean,
+                              row.bias,  row.sd,   row.mean_se,   row.coverage};
+      std::string line;
+      for (std::size_t c = 0; c < head.size(); ++c)
+        line += " " + padded_left(three_or_none(cells[c]), head[c].second);
+      out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
   }
   out += "\n";
   const std::string target = "power " + in_digits(run.target, 6);

@@ -32,7 +32,12 @@ struct PowerRequest {
   std::vector<std::int64_t> cases;
   MissingDesign design;
   double alpha = 0.05, target = 0.8;
-  /// The restricted model's search: limits, and a stop for a page.
+  /// Monte Carlo besides: data sets drawn a number of cases, their seeds from `seed`, fitted on
+  /// `jobs` threads (the numbers the same whatever their count).
+  std::int64_t replications = 0;
+  std::uint64_t seed = 1;
+  int jobs = 1;
+  /// The fits' searches: limits, and a stop for a page.
   SearchOptions search;
 };
 
@@ -44,6 +49,10 @@ struct PowerRow {
   double power = NAN;
   double se = NAN;         // Monte Carlo's standard error of the power
   double converged = NAN;  // Monte Carlo's share of replications that converged
+  /// Of a Wald test's value over the replications that converged: the mean estimate and its
+  /// bias, the estimates' standard deviation, the mean standard error and the share of 95%
+  /// intervals that hold the population's value.
+  double mean = NAN, bias = NAN, sd = NAN, mean_se = NAN, coverage = NAN;
 };
 
 /// One test: its name, its degrees of freedom, its noncentrality a case and the smallest number
@@ -68,6 +77,8 @@ struct PowerRun {
   std::vector<PowerRow> rows;
   std::vector<std::string> warnings;
   double alpha = 0.05, target = 0.8;
+  std::int64_t replications = 0;
+  std::uint64_t seed = 1;
 };
 
 PowerRun run_power(const PowerRequest& request);

@@ -185,5 +185,46 @@ TEST(PowerRun, PlansAStudy) {
   EXPECT_EQ(early.tests[0].smallest, 0);
 }
 
+// Monte Carlo: the same numbers whatever the number of jobs; power near the analytic; a row a
+// number of cases and test, after the analytic rows; the report's table of them.
+TEST(PowerRun, MonteCarloIsTheSameOnAnyNumberOfJobs) {
+  PowerRequest q;
+  q.answers.model = "univariate";
+  q.answers.occasions = "4";
+  q.values = {{"beta_y", -0.3}, {"resvar_y", 0.3}};
+  q.test = {"beta_y"};
+  q.cases = {60};
+  q.design.rate = 0.1;
+  q.replications = 40;
+  q.seed = 5;
+  q.jobs = 1;
+  const PowerRun one = run_power(q);
+  q.jobs = 3;
+  const PowerRun three = run_power(q);
+  ASSERT_EQ(one.rows.size(), 4u);
+  EXPECT_EQ(power_csv(one), power_csv(three));
+  const PowerRow& wald = one.rows[3];
+  EXPECT_EQ(wald.method, "monte-carlo");
+  EXPECT_EQ(wald.test, "wald:beta_y");
+  EXPECT_EQ(wald.converged, 1);
+  EXPECT_NEAR(wald.power, one.rows[1].power, 4 * wald.se + 0.02);
+  EXPECT_NEAR(wald.bias, wald.mean + 0.3, 1e-12);
+  EXPECT_GT(wald.coverage, 0.8);
+  EXPECT_TRUE(std::isnan(one.rows[2].mean));
+  const std::string report = power_report(one);
+  for (const char* part : {"Monte Carlo power: 40 data sets a number of cases (seed 5)",
+                           "Mean SE", "wald:beta_y"})
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+  // A seed of its own gives numbers of its own; a stop asked for ends the draws.
+  q.seed = 6;
+  EXPECT_NE(power_csv(run_power(q)), power_csv(one));
+  q.search.stop = [] { return true; };
+  const PowerRun stopped = run_power(q);
+  EXPECT_EQ(stopped.rows.back().converged, 0);
+  EXPECT_TRUE(std::isnan(stopped.rows.back().power));
+  q.replications = -1;
+  EXPECT_NE(run_power(q).problem.find("--replications"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ldsgen::testing
