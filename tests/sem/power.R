@@ -3,7 +3,8 @@
 # sample.mean, N cases, not rescaled), and with missing data twice the difference of lavaan's
 # FIML log-likelihoods on data whose every pattern has exactly the population's moments; the Wald
 # test's is the squared value over its variance from lavaan's information at the population.
-# Power, and the smallest number of cases, follow from them as R computes them.
+# Power, and the smallest number of cases, follow from them as R computes them. Monte Carlo
+# power, bias and coverage agree with lavaan's own replications within their standard errors.
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE),
                                                         value = TRUE))))
 source(file.path(here, "setup.R"))
@@ -180,6 +181,60 @@ for (case in missing) {
   worst <- max(worst, within(ours$ncp[[paste0("wald:", case$test)]], wald, 1e-3,
                              paste(case$what, "Wald")))
 }
+
+# Monte Carlo: ldsgen's replications against lavaan's own of the same population (normal data
+# drawn at its moments, each value then missing at random), the power of both tests, the bias
+# and the coverage within three Monte Carlo standard errors of the two together.
+library(MASS)
+options <- c("-m", "0", "-n", "4")
+values <- c(beta_y = -0.3, resvar_y = 0.5, mean_sy = 0.5)
+full <- model_text(options)
+moments <- population_moments(full, values)
+cases <- 80
+ours <- ldsgen_power(c(options, paste0("--set=", paste(names(values), values, sep = "=",
+                                                        collapse = ",")),
+                       "--test=beta_y", "--missing-rate=0.1", paste0("--cases=", cases),
+                       "--replications=1000", "--seed=9"))
+mc <- ours$table[ours$table$method == "monte-carlo", ]
+line <- grep("^ +80  wald:beta_y ", ours$report, value = TRUE)
+cells <- as.numeric(strsplit(trimws(line), " +")[[1]][-(1:2)])
+names(cells) <- c("power", "se", "converged", "mean", "bias", "sd", "mean.se", "coverage")
+replications <- 100
+theirs <- t(sapply(seq_len(replications), function(r) {
+  data <- mvrnorm(cases, moments$mean, moments$cov)
+  data[matrix(runif(length(data)) < 0.1, nrow(data))] <- NA
+  data <- as.data.frame(data[rowSums(!is.na(data)) > 0, ])
+  whole <- tryCatch(lavaan(full, data = data, meanstructure = TRUE, missing = "fiml",
+                           warn = FALSE), error = function(e) NULL)
+  held <- tryCatch(lavaan(gsub("beta_y\\*", "0*", full), data = data, meanstructure = TRUE,
+                          missing = "fiml", warn = FALSE), error = function(e) NULL)
+  if (is.null(whole) || is.null(held) || !lavInspect(whole, "converged") ||
+      !lavInspect(held, "converged")) return(rep(NA, 4))
+  row <- parameterEstimates(whole)
+  row <- row[row$label == "beta_y", ][1, ]
+  c(row$est, row$se, row$pvalue < 0.05,
+    2 * (fitMeasures(whole, "logl") - fitMeasures(held, "logl")) > qchisq(0.95, 1))
+}))
+theirs <- theirs[complete.cases(theirs), ]
+n <- nrow(theirs)
+compare <- function(what, ours, ours_se, theirs, theirs_se) {
+  if (abs(ours - theirs) > 3 * sqrt(ours_se^2 + theirs_se^2))
+    fail("Monte Carlo", what, ": ldsgen", ours, "lavaan", theirs)
+}
+share_se <- function(p, n) sqrt(p * (1 - p) / n)
+for (test in c("lrt", "wald:beta_y")) {
+  row <- mc[mc$test == test, ]
+  p <- mean(theirs[, if (test == "lrt") 4 else 3])
+  compare(paste(test, "power"), row$power, row$se, p, share_se(p, n))
+  if (row$converged < 0.99) fail("Monte Carlo", test, ": converged in", row$converged)
+}
+compare("bias", cells[["bias"]], cells[["sd"]] / sqrt(1000), mean(theirs[, 1]) + 0.3,
+        sd(theirs[, 1]) / sqrt(n))
+coverage <- mean(abs(theirs[, 1] + 0.3) <= qnorm(0.975) * theirs[, 2])
+compare("coverage", cells[["coverage"]], share_se(cells[["coverage"]], 1000), coverage,
+        share_se(coverage, n))
+cat("Monte Carlo: ldsgen", cells[c("power", "bias", "coverage")], "lavaan",
+    mean(theirs[, 3]), mean(theirs[, 1]) + 0.3, coverage, "over", n, "replications\n")
 
 cat("worst relative difference from lavaan's noncentrality:", worst, "\n")
 if (failures > 0) quit(status = 1)
