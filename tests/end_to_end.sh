@@ -386,12 +386,14 @@ CASES
 # Monte Carlo: the same table for a seed, whatever the jobs.
 for jobs in 1 2; do
   "${program[@]}" --power -m uni -n 4 --set=beta_y=-0.3 --test=beta_y --cases=40 \
-    --replications=6 --seed=3 --jobs=$jobs --power-table=mc$jobs.csv >stdout 2>stderr
+    --replications=6 --seed=3 --jobs=$jobs --power-table=mc$jobs.csv --svg=mc$jobs.svg \
+    >stdout 2>stderr
   status=$?
   case_name="--power draws replications on $jobs jobs"
   expect 0 ""
 done
-cmp -s mc1.csv mc2.csv && grep -q '^40,monte-carlo,wald:beta_y,' mc1.csv ||
+cmp -s mc1.csv mc2.csv && grep -q '^40,monte-carlo,wald:beta_y,' mc1.csv &&
+  grep -q '<title>Power over the number of cases, alpha 0.05</title>' mc1.svg ||
   fail "Monte Carlo differs with the jobs: $(cat mc1.csv mc2.csv)"
 
 case_name="--power warns where the test is not determined"

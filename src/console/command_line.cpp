@@ -194,8 +194,8 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     else
       line.random_starts = std::stoi(k);
   }
-  if (line.power && (line.script || line.draw || line.dynamics || line.lavaan || line.fit ||
-                     line.data || line.svg))
+  if (line.power &&
+      (line.script || line.draw || line.dynamics || line.lavaan || line.fit || line.data))
     line.error =
         "--power plans a study of the model and reads and writes no script or data: "
         "give -m, -n and the population";
@@ -318,6 +318,7 @@ std::string usage() {
          "                         occasion after the first\n"
          "      --alpha=A          with --power, the tests' level (0.05)\n"
          "      --target=P         with --power, the power wanted (0.8)\n"
+         "                         (with --svg FILE, the power curves)\n"
          "      --power-table=FILE  with --power, the power as CSV, a row a number of cases and\n"
          "                         test: cases,method,test,power,se,converged\n"
          "      --replications=R   with --power, Monte Carlo besides: R data sets a number of\n"

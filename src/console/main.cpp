@@ -309,10 +309,11 @@ double option_number(const std::optional<std::string>& text, double otherwise) {
 // printed, and as CSV where asked. Status 2 where the plan is refused, 1 where the table can't
 // be written.
 int power(const ldsgen::CommandLine& line) {
-  if (line.power_table) {
-    const ldsgen::OpenedScript check = kPower.check(*line.power_table);
+  for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg}, {&kPower, &line.power_table}}) {
+    if (!*name) continue;
+    const ldsgen::OpenedScript check = kind->check(**name);
     if (check.status != ldsgen::OpenedScript::kOpened)
-      return usage_error(not_opened(kPower, *line.power_table, check));
+      return usage_error(not_opened(*kind, **name, check));
   }
   ldsgen::PowerRequest request;
   request.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
@@ -367,9 +368,10 @@ int power(const ldsgen::CommandLine& line) {
   for (const std::string& warning : run.warnings) say("ldsgen: warning: " + printable(warning));
   const std::string csv = line.power_table ? ldsgen::power_csv(run) : "";
   const bool unwritten =
-      line.power_table && store(kPower, *line.power_table, [&](ldsgen::ScriptWriter& w) {
-                            w.part(std::string_view(csv));
-                          }) != 0;
+      (line.svg && store_svg(*line.svg, ldsgen::power_figure(run)) != 0) ||
+      (line.power_table && store(kPower, *line.power_table, [&](ldsgen::ScriptWriter& w) {
+                             w.part(std::string_view(csv));
+                           }) != 0);
   return unwritten || !std::cout ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "formats.h"
 #include "model_options.h"
 #include "numbers.h"
+#include "power_figure.h"
 
 namespace ldsgen {
 
@@ -293,8 +294,8 @@ std::string power_report(const PowerRun& run) {
     out += padded_left(std::to_string(run.rows[r].cases), 8);
     for (std::size_t t = 0; t < run.tests.size(); ++t) {
       const double p = run.rows[r + t].power;
-      out += "  " + padded_left(three_or_none(p),
-                                std::max<std::size_t>(run.tests[t].name.size(), 5));
+      out +=
+          "  " + padded_left(three_or_none(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
     }
     out += "\n";
   }
@@ -309,7 +310,7 @@ std::string power_report(const PowerRun& run) {
     std::size_t name = 4;
     for (const PowerTest& t : run.tests) name = std::max(name, t.name.size());
     const std::vector<std::pair<const char*, std::size_t>> head = {
-        {"Power", 6}, {"SE", 6}, {"Conv.", 6}, {"Mean", 8},
+        {"Power", 6}, {"SE", 6}, {"Conv.", 6},   {"Mean", 8},
         {"Bias", 8},  {"SD", 7}, {"Mean SE", 7}, {"Cover", 6}};
     out += padded_left("Cases", 7) + "  " + std::string("Test") + std::string(name - 4, ' ');
     for (const auto& [title, width] : head) out += " " + padded_left(title, width);
@@ -318,8 +319,8 @@ std::string power_report(const PowerRun& run) {
       if (row.method == "analytic") continue;
       out += padded_left(std::to_string(row.cases), 7) + "  " + row.test +
              std::string(name - row.test.size(), ' ');
-      const double cells[] = {row.power, row.se,   row.converged, row.mean,
-                              row.bias,  row.sd,   row.mean_se,   row.coverage};
+      const double cells[] = {row.power, row.se, row.converged, row.mean,
+                              row.bias,  row.sd, row.mean_se,   row.coverage};
       std::string line;
       for (std::size_t c = 0; c < head.size(); ++c)
         line += " " + padded_left(three_or_none(cells[c]), head[c].second);
@@ -334,6 +335,41 @@ std::string power_report(const PowerRun& run) {
                                   : "No number of cases lets " + t.words + " reach " + target + ".",
                    0, 99);
   return out;
+}
+
+std::string power_figure(const PowerRun& run) {
+  double least = INFINITY, most = 0;
+  for (const PowerRow& row : run.rows) {
+    least = std::min(least, static_cast<double>(row.cases));
+    most = std::max(most, static_cast<double>(row.cases));
+  }
+  // One number of cases: a curve about it.
+  if (least == most) {
+    least = std::max(1.0, least / 2);
+    most *= 2;
+  }
+  std::vector<PowerCurve> curves;
+  for (const PowerTest& t : run.tests) {
+    PowerCurve c;
+    c.name = t.name;
+    c.words = t.words;
+    c.reached = static_cast<double>(t.smallest);
+    for (int k = 0; k <= 100 && !std::isnan(t.per_case); ++k) {
+      const double n = least + (most - least) * k / 100;
+      c.cases.push_back(n);
+      c.power.push_back(chi_square_power(n * t.per_case, t.df, run.alpha));
+    }
+    for (const PowerRow& row : run.rows)
+      if (row.method != "analytic" && row.test == t.name) {
+        c.points.push_back(static_cast<double>(row.cases));
+        c.estimate.push_back(row.power);
+        c.lower.push_back(std::max(0.0, row.power - 1.959963985 * row.se));
+        c.upper.push_back(std::min(1.0, row.power + 1.959963985 * row.se));
+      }
+    curves.push_back(c);
+  }
+  return power_svg("Power over the number of cases, alpha " + in_digits(run.alpha, 6), curves,
+                   run.target);
 }
 
 std::string power_csv(const PowerRun& run) {

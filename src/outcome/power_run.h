@@ -91,6 +91,10 @@ std::vector<std::int64_t> read_cases(std::string_view text, std::string* problem
 /// test, and for each test the smallest number of cases that reaches the target in a sentence.
 std::string power_report(const PowerRun& run);
 
+/// The power curves over the numbers of cases: analytic, with Monte Carlo's points and
+/// intervals where there are, the target and where each test reaches it.
+std::string power_figure(const PowerRun& run);
+
 constexpr char kPowerHead[] = "cases,method,test,power,se,converged";
 /// A row a number of cases, method and test.
 std::string power_csv(const PowerRun& run);

@@ -137,6 +137,11 @@ TEST(PowerRun, PlansAStudy) {
     end = report.find('\n', at);
     EXPECT_LT(end - at, 100u) << report.substr(at, end - at);
   }
+  // The figure marks where each test reaches the target, and has no Monte Carlo to show.
+  const std::string svg = power_figure(run);
+  EXPECT_NE(svg.find("target reached at " + std::to_string(run.tests[0].smallest) + " cases"),
+            std::string::npos);
+  EXPECT_EQ(svg.find("monte-carlo"), std::string::npos);
   const std::string csv = power_csv(run);
   EXPECT_TRUE(is_power_csv(csv));
   EXPECT_EQ(csv.find("cases,method,test,power,se,converged\n100,analytic,lrt,0."), 0u) << csv;
@@ -212,9 +217,20 @@ TEST(PowerRun, MonteCarloIsTheSameOnAnyNumberOfJobs) {
   EXPECT_GT(wald.coverage, 0.8);
   EXPECT_TRUE(std::isnan(one.rows[2].mean));
   const std::string report = power_report(one);
-  for (const char* part : {"Monte Carlo power: 40 data sets a number of cases (seed 5)",
-                           "Mean SE", "wald:beta_y"})
+  for (const char* part :
+       {"Monte Carlo power: 40 data sets a number of cases (seed 5)", "Mean SE", "wald:beta_y"})
     EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+  // The figure: a curve a test about the one number of cases, Monte Carlo's points on them.
+  const std::string svg = power_figure(one);
+  auto count = [&svg](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(part); at != std::string::npos; at = svg.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("class=\"curve\""), 2u);
+  EXPECT_EQ(count("class=\"monte-carlo\""), 2u);
+  EXPECT_EQ(count(">target 0.8<"), 1u);
+  EXPECT_NE(svg.find("Monte Carlo, with their 95% intervals"), std::string::npos);
   // A seed of its own gives numbers of its own; a stop asked for ends the draws.
   q.seed = 6;
   EXPECT_NE(power_csv(run_power(q)), power_csv(one));
