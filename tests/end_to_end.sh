@@ -343,6 +343,63 @@ status=$?
 expect 0 ""
 grep -q '<title>Expected change of y over 5 occasions' fit.svg &&
   grep -q 'has its equilibrium at ' fit.svg || fail "fit.svg is not the fit's dynamics"
+
+# Planning the next study from this one: the population from the fit's table of parameters,
+# --set over it; the table of power written, over a table of its own but not another file.
+"${program[@]}" --power -m uni -n 5 --population=p.csv --set=beta_y=-0.1 --test=beta_y \
+  --cases=50:150:50 --dropout=0.1 --power-table=power.csv >stdout 2>stderr
+status=$?
+expect 0 ""
+grep -q '^  wald:beta_y: the Wald test of beta_y (df 1, noncentrality' stdout &&
+  grep -q 'cases the Wald test of beta_y reaches power 0.8.$' stdout &&
+  ! grep -q 'At their defaults' stdout || fail "not the plan from the fit: $(cat stdout)"
+[ "$(cut -d, -f1-3 power.csv | tr '\n' ' ')" = "cases,method,test 50,analytic,lrt \
+50,analytic,wald:beta_y 100,analytic,lrt 100,analytic,wald:beta_y 150,analytic,lrt \
+150,analytic,wald:beta_y " ] || fail "not the table of power: $(cat power.csv)"
+"${program[@]}" --power -m uni -n 5 --test=beta_y --cases=50 --power-table=notes.csv >stdout 2>stderr
+status=$?
+expect 2 "cannot write table of power 'notes.csv': it is not a table of power ldsgen wrote"
+head -c 1100000 /dev/zero | tr '\0' 'a' >big.csv
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086
+  "${program[@]}" $args >stdout 2>stderr
+  status=$?
+  case_name="--power refuses: $args"
+  expect 2 "$message"
+done <<'CASES'
+--power -m bi --test=beta_y|--power asks nothing: give the model (-m) and the occasions (-n)
+--power -m bi -n 4 -d fit.dat --test=beta_y|--power plans a study of the model and reads
+-m bi -n 4 --test=beta_y s.inp|plan a study: give --power
+--power -m bi -n 4 --set=beta_y --test=beta_y --cases=9|--set: 'beta_y' is not NAME=VALUE
+--power -m bi -n 4 --against=coupling --cases=9|--against: 'coupling' is not NAME=VALUE
+--power -m bi -n 4 --test=beta_y --cases=nine|--cases: 'nine' is not a number of cases
+--power -m bi -n 4 --test=beta_y --cases=9 --alpha=high|--alpha must lie between 0 and 1
+--power -m bi -n 4 --test=beta_y --cases=9 --population=none.csv|from 'none.csv': there is no such file
+--power -m bi -n 4 --test=beta_y --cases=9 --population=notes.csv|from 'notes.csv': it is not a table of parameters
+--power -m bi -n 4 --test=beta_y --cases=9 --population=big.csv|from 'big.csv': it is larger than a table
+--power -m bi -n 4 --test=beta_y --cases=9 --population=.|from '.':
+--power -m uni -n 4 --test=beta_y --cases=9 --replications=2.5|--replications takes a count
+--power -m uni -n 4 --test=beta_y --cases=9 --seed=-1|--seed takes a whole number
+--power -m uni -n 4 --test=beta_y --cases=9 --jobs=0|--jobs takes a count of threads
+-m uni -n 4 --jobs=2 s.inp|--jobs shares the replications of --power
+CASES
+# Monte Carlo: the same table for a seed, whatever the jobs.
+for jobs in 1 2; do
+  "${program[@]}" --power -m uni -n 4 --set=beta_y=-0.3 --test=beta_y --cases=40 \
+    --replications=6 --seed=3 --jobs=$jobs --power-table=mc$jobs.csv --svg=mc$jobs.svg \
+    >stdout 2>stderr
+  status=$?
+  case_name="--power draws replications on $jobs jobs"
+  expect 0 ""
+done
+cmp -s mc1.csv mc2.csv && grep -q '^40,monte-carlo,wald:beta_y,' mc1.csv &&
+  grep -q '<title>Power over the number of cases, alpha 0.05</title>' mc1.svg ||
+  fail "Monte Carlo differs with the jobs: $(cat mc1.csv mc2.csv)"
+
+case_name="--power warns where the test is not determined"
+"${program[@]}" --power -m uni -n 2 --test=beta_y --cases=9 >stdout 2>stderr
+status=$?
+expect 0 "ldsgen: warning: the Wald test of beta_y has no power"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --measures=notes.csv >stdout 2>stderr
 status=$?
 expect 2 "cannot write table of fit measures 'notes.csv': it is not a table of fit measures"

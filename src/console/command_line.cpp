@@ -44,6 +44,20 @@ const std::vector<Option>& options() {
                           {"measures", 0, true, &CommandLine::measures, nullptr},
                           {"random-starts", 0, true, &CommandLine::random_starts_given, nullptr},
                           {"parameters", 0, true, &CommandLine::parameters, nullptr},
+                          {"power", 0, false, nullptr, &CommandLine::power},
+                          {"set", 0, true, &CommandLine::set, nullptr},
+                          {"population", 0, true, &CommandLine::population, nullptr},
+                          {"test", 0, true, &CommandLine::test, nullptr},
+                          {"against", 0, true, &CommandLine::against, nullptr},
+                          {"cases", 0, true, &CommandLine::cases, nullptr},
+                          {"missing-rate", 0, true, &CommandLine::missing_rate, nullptr},
+                          {"dropout", 0, true, &CommandLine::dropout, nullptr},
+                          {"alpha", 0, true, &CommandLine::alpha, nullptr},
+                          {"target", 0, true, &CommandLine::target, nullptr},
+                          {"power-table", 0, true, &CommandLine::power_table, nullptr},
+                          {"replications", 0, true, &CommandLine::replications, nullptr},
+                          {"seed", 0, true, &CommandLine::seed, nullptr},
+                          {"jobs", 0, true, &CommandLine::jobs, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -180,6 +194,22 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     else
       line.random_starts = std::stoi(k);
   }
+  if (line.power &&
+      (line.script || line.draw || line.dynamics || line.lavaan || line.fit || line.data))
+    line.error =
+        "--power plans a study of the model and reads and writes no script or data: "
+        "give -m, -n and the population";
+  if (line.power && line.error.empty() && (!line.model || !line.occasions))
+    line.error = "--power asks nothing: give the model (-m) and the occasions (-n)";
+  const bool planned = line.set || line.population || line.test || line.against || line.cases ||
+                       line.missing_rate || line.dropout || line.alpha || line.target ||
+                       line.power_table || line.replications || line.seed;
+  if (planned && !line.power)
+    line.error =
+        "--set, --population, --test, --against, --cases, --missing-rate, --dropout, "
+        "--alpha, --target, --power-table, --replications and --seed plan a study: give --power";
+  if (line.jobs && !line.power)
+    line.error = "--jobs shares the replications of --power among threads: give --power";
   if (line.at && !line.dynamics)
     line.error = "--at gives the covariates' values the dynamics are drawn at: give --dynamics";
   const bool model_options = !line.model_options.empty();
@@ -269,6 +299,33 @@ std::string usage() {
          "      --parameters=FILE  with --fit, the report's table as CSV, a row a parameter\n"
          "                         (one held equal once): estimate, SE, z, p, the interval\n"
          "                         (--ci), and the standardized ones with --standardized\n"
+         "      --power            ask nothing: the power of a study of the model (-m, -n or\n"
+         "                         --times, the model options) to detect what --test or\n"
+         "                         --against name, analytic, and the fewest cases that reach\n"
+         "                         --target\n"
+         "      --set=KEY=VALUE,...  with --power, the population's values by label, key or R\n"
+         "                         name (beta_y=-0.2,coupling_x_to_y=0.1); any other at its\n"
+         "                         default: variances and loadings 1, the rest 0\n"
+         "      --population=FILE  with --power, the population's values from a table --fit\n"
+         "                         wrote (--parameters or --estimates); --set goes over them\n"
+         "      --test=KEYS        with --power, the values to tell from 0, by name: each by\n"
+         "                         its Wald test, all by the likelihood-ratio test\n"
+         "      --against=OPTION=VALUE,...  with --power, a restricted model to reject by the\n"
+         "                         likelihood-ratio test (coupling=none)\n"
+         "      --cases=LIST       with --power, the numbers of cases: \"100 200\" or 100:1000:50\n"
+         "      --missing-rate=P   with --power, each value missing at random with probability P\n"
+         "      --dropout=P        with --power, a share P of the cases still there lost at each\n"
+         "                         occasion after the first\n"
+         "      --alpha=A          with --power, the tests' level (0.05)\n"
+         "      --target=P         with --power, the power wanted (0.8)\n"
+         "                         (with --svg FILE, the power curves)\n"
+         "      --power-table=FILE  with --power, the power as CSV, a row a number of cases and\n"
+         "                         test: cases,method,test,power,se,converged\n"
+         "      --replications=R   with --power, Monte Carlo besides: R data sets a number of\n"
+         "                         cases drawn from the population, each fitted\n"
+         "      --seed=S           with --replications, the draws' seed (1): the same numbers\n"
+         "                         for the same seed, whatever --jobs\n"
+         "      --jobs=N           the threads the replications take (the machine's cores)\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

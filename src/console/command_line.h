@@ -27,6 +27,15 @@ struct CommandLine {
   Model variant;
   /// The model's options as given, NAME and VALUE: the last of each, and every starting value.
   std::vector<std::pair<std::string, std::string>> model_options;
+  /// With --power: the population's values (--set, --population), the question (--test,
+  /// --against), the design (--cases, --missing-rate, --dropout), the test's level and the power
+  /// wanted, and the file the table goes to.
+  std::optional<std::string> set, population, test, against, cases, missing_rate, dropout, alpha,
+      target, power_table, replications, seed;
+  /// How many threads the work takes (--jobs=N): the machine's cores where not given.
+  std::optional<std::string> jobs;
+  /// Plan a study of the model: its power to detect the values tested, asking nothing.
+  bool power = false;
   bool quiet = false, help = false, version = false, no_legend = false;
   /// Fit the model to the data file and report, asking nothing.
   bool fit = false;

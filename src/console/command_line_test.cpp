@@ -50,7 +50,7 @@ TEST(CommandLine, ReadsOptionsTheGnuWay) {
       {{"-x"}, "error: invalid option -- 'x'"},
       {{"-qx"}, "error: invalid option -- 'x'"},
       {{"--d=x"},
-       "error: option '--d' is ambiguous; possibilities: '--data' '--draw' '--dynamics'"},
+       "error: option '--d' is ambiguous; possibilities: '--data' '--draw' '--dynamics' '--dropout'"},
       {{"--model"}, "error: option '--model' requires an argument"},
       {{"-n"}, "error: option requires an argument -- 'n'"},
       {{"--quiet=yes"}, "error: option '--quiet' doesn't allow an argument"},
@@ -95,7 +95,7 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--start=1"}, "the starting value '1' is not LABEL=VALUE"},
       {{"--c=none"},
        "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--change-coupling' "
-       "'--columns' '--covariates' '--ci'"},
+       "'--columns' '--covariates' '--ci' '--cases'"},
       {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
       {{"--covariates=age"},
        "--covariates names columns of the data file: give them all with --columns"},

@@ -2,6 +2,7 @@
 // latent difference score model; or draws the path diagram of an existing script.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "answers.h"
 #include "command_line.h"
@@ -22,9 +24,13 @@
 #include "lavaan_writer.h"
 #include "model_checks.h"
 #include "mplus_output.h"
+#include "numbers.h"
 #include "output_file.h"
 #include "path_diagram.h"
+#include "population_table.h"
+#include "power_run.h"
 #include "request.h"
+#include "words.h"
 
 namespace {
 
@@ -62,6 +68,9 @@ const Beside kEstimates{"table of estimates",
 const Beside kMeasures{"table of fit measures",
                        "it is not a table of fit measures ldsgen wrote, and is left as it is",
                        ldsgen::open_measures_file, ldsgen::check_measures_file};
+const Beside kPower{"table of power",
+                    "it is not a table of power ldsgen wrote, and is left as it is",
+                    ldsgen::open_power_file, ldsgen::check_power_file};
 const Beside kParameters{"table of parameters",
                          "it is not a table of parameters ldsgen wrote, and is left as it is",
                          ldsgen::open_parameters_file, ldsgen::check_parameters_file};
@@ -289,6 +298,83 @@ int fit(const ldsgen::CommandLine& line) {
   return std::cout ? 0 : 1;
 }
 
+// A number given to an option of --power: NaN where it is none.
+double option_number(const std::optional<std::string>& text, double otherwise) {
+  double value = otherwise;
+  if (text && !ldsgen::read_number(*text, &value)) return NAN;
+  return value;
+}
+
+// Plans a study of the model: the power of the tests of the question at each number of cases,
+// printed, and as CSV where asked. Status 2 where the plan is refused, 1 where the table can't
+// be written.
+int power(const ldsgen::CommandLine& line) {
+  for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg}, {&kPower, &line.power_table}}) {
+    if (!*name) continue;
+    const ldsgen::OpenedScript check = kind->check(**name);
+    if (check.status != ldsgen::OpenedScript::kOpened)
+      return usage_error(not_opened(*kind, **name, check));
+  }
+  ldsgen::PowerRequest request;
+  request.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
+  std::string problem;
+  if (line.population) {
+    const ldsgen::DataBeginning table = ldsgen::read_data_beginning(*line.population);
+    if (table.status != ldsgen::DataBeginning::kRead || !table.whole)
+      return usage_error("cannot read the population's values from '" +
+                         printable(*line.population) + "': " +
+                         (table.status == ldsgen::DataBeginning::kAbsent ? "there is no such file"
+                          : table.whole                                  ? table.why
+                                        : "it is larger than a table of parameters"));
+    request.table = ldsgen::read_population_table(table.text, &problem);
+    if (!problem.empty())
+      return usage_error("cannot read the population's values from '" +
+                         printable(*line.population) + "': " + problem);
+  }
+  if (line.set) {
+    request.values = ldsgen::read_settings(*line.set, &problem);
+    if (!problem.empty()) return usage_error("--set: " + problem);
+  }
+  if (line.test)
+    for (std::string_view word : ldsgen::split(*line.test, ", ")) request.test.emplace_back(word);
+  if (line.against) {
+    const auto pairs = ldsgen::read_pairs(*line.against, &problem);
+    if (!problem.empty()) return usage_error("--against: " + problem);
+    request.against = pairs;
+  }
+  request.cases = ldsgen::read_cases(line.cases.value_or(""), &problem);
+  if (!problem.empty()) return usage_error("--cases: " + problem);
+  request.design.rate = option_number(line.missing_rate, 0);
+  request.design.dropout = option_number(line.dropout, 0);
+  request.alpha = option_number(line.alpha, 0.05);
+  request.target = option_number(line.target, 0.8);
+  // Counts read as numbers: a count that is not one is refused by the plan, as below 0 or
+  // fractional.
+  const double replications = option_number(line.replications, 0);
+  const double seed = option_number(line.seed, 1);
+  const double jobs = option_number(line.jobs, std::max(1u, std::thread::hardware_concurrency()));
+  if (!(replications >= 0 && replications <= 100000 && replications == std::floor(replications)))
+    return usage_error("--replications takes a count from 1 to 100000");
+  if (!(seed >= 0 && seed < 1e15 && seed == std::floor(seed)))
+    return usage_error("--seed takes a whole number from 0");
+  if (!(jobs >= 1 && jobs <= 256 && jobs == std::floor(jobs)))
+    return usage_error("--jobs takes a count of threads from 1 to 256");
+  request.replications = static_cast<std::int64_t>(replications);
+  request.seed = static_cast<std::uint64_t>(seed);
+  request.jobs = static_cast<int>(jobs);
+  const ldsgen::PowerRun run = ldsgen::run_power(request);
+  if (!run.problem.empty()) return usage_error(run.problem);
+  std::cout << ldsgen::power_report(run) << std::flush;
+  for (const std::string& warning : run.warnings) say("ldsgen: warning: " + printable(warning));
+  const std::string csv = line.power_table ? ldsgen::power_csv(run) : "";
+  const bool unwritten =
+      (line.svg && store_svg(*line.svg, ldsgen::power_figure(run)) != 0) ||
+      (line.power_table && store(kPower, *line.power_table, [&](ldsgen::ScriptWriter& w) {
+                             w.part(std::string_view(csv));
+                           }) != 0);
+  return unwritten || !std::cout ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,6 +392,7 @@ int main(int argc, char** argv) {
   }
   if (line.draw) return draw(*line.draw, line.svg, !line.no_legend);
   if (line.fit) return fit(line);
+  if (line.power) return power(line);
   if (line.dynamics) {
     std::optional<std::int64_t> occasions;
     if (line.occasions) {

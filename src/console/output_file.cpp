@@ -16,6 +16,7 @@
 #include "mplus_sections.h"
 #include "path_diagram.h"
 #include "piece_writer.h"
+#include "power_run.h"
 #include "svg.h"
 
 namespace ldsgen {
@@ -123,6 +124,7 @@ const Kind kLavaan{is_ldsgen_lavaan, kCrLf};
 const Kind kEstimates{is_estimates_csv, false};
 const Kind kMeasures{is_measures_csv, false};
 const Kind kParameters{is_parameters_csv, false};
+const Kind kPower{is_power_csv, false};
 
 // Reads at most `most` bytes from the start of a file, and says whether that was all of it.
 // False, with errno set, if it can't be opened; `failed` when it could not be read.
@@ -360,6 +362,10 @@ OpenedScript check_parameters_file(const std::string& name) {
   return check_output(name, kParameters);
 }
 
+OpenedScript check_power_file(const std::string& name) {
+  return check_output(name, kPower);
+}
+
 std::string file_identity(const std::string& name) {
   return identity(name);
 }
@@ -386,6 +392,10 @@ OpenedScript open_measures_file(const std::string& name) {
 
 OpenedScript open_parameters_file(const std::string& name) {
   return open_output(name, kParameters);
+}
+
+OpenedScript open_power_file(const std::string& name) {
+  return open_output(name, kPower);
 }
 
 DataBeginning read_data_beginning(const std::string& path) {

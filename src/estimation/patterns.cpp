@@ -64,6 +64,26 @@ void Patterns::add(const std::vector<double>& values) {
   }
 }
 
+void Patterns::add_moments(const std::vector<bool>& has, double count,
+                           const std::vector<double>& mean, const std::vector<double>& covariance) {
+  Pattern& p = patterns_[has];
+  for (std::size_t v = 0; v < has.size(); ++v)
+    if (has[v]) p.present.push_back(static_cast<int>(v));
+  p.count = count;
+  cases_ += static_cast<std::int64_t>(std::llround(count));
+  // Kept about their mean, as sums of many cases are.
+  p.centre = mean;
+  p.sum.assign(mean.size(), 0.0);
+  p.products = covariance;
+  for (double& c : p.products) c *= count;
+}
+
+std::map<std::vector<bool>, double> Patterns::counts() const {
+  std::map<std::vector<bool>, double> out;
+  for (const auto& [has, p] : patterns_) out[has] = p.count;
+  return out;
+}
+
 Patterns Patterns::moved(const std::vector<double>& by) const {
   Patterns out = *this;
   for (auto& entry : out.patterns_) {

@@ -32,6 +32,13 @@ class Patterns {
   /// Adds a case: a value for each measured variable, NaN where it is missing. A case missing
   /// every value adds nothing; one missing a required value is left out, and counted.
   void add(const std::vector<double>& values);
+  /// Adds `count` cases of one pattern (`has`: which measured variables they have) whose values
+  /// have exactly these means and covariances (the present variables', covariances row by row,
+  /// divided by the count): data as a population gives them, for planning a study.
+  void add_moments(const std::vector<bool>& has, double count, const std::vector<double>& mean,
+                   const std::vector<double>& covariance);
+  /// Of each pattern (which measured variables its cases have), its count of cases.
+  std::map<std::vector<bool>, double> counts() const;
   /// Whether add() keeps a case: it has every required value and some value.
   bool takes(const std::vector<double>& values) const;
   /// The same cases with each variable's values moved by `by` (one a variable), kept about the

@@ -40,24 +40,6 @@ std::string coupling_in_words(const Model& m, Coupling c, const char* what) {
   }
 }
 
-// Words broken into lines of at most `width` columns, each after `indent`.
-std::string wrapped(std::string_view words, std::size_t indent, std::size_t width) {
-  std::string text, line(indent, ' ');
-  for (std::string_view word : split(words, " ")) {
-    if (line.size() > indent && line.size() + 1 + word.size() > width) {
-      text += line + "\n";
-      line.assign(indent, ' ');
-    }
-    if (line.size() > indent) line += ' ';
-    line += word;
-  }
-  return text + line + "\n";
-}
-
-std::string padded_left(const std::string& s, std::size_t width) {
-  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
 std::string padded_right(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
@@ -86,6 +68,23 @@ const char* section_title(ResultRow::Section s, bool covariates) {
 }
 
 }  // namespace
+
+std::string wrapped(std::string_view words, std::size_t indent, std::size_t width) {
+  std::string text, line(indent, ' ');
+  for (std::string_view word : split(words, " ")) {
+    if (line.size() > indent && line.size() + 1 + word.size() > width) {
+      text += line + "\n";
+      line.assign(indent, ' ');
+    }
+    if (line.size() > indent) line += ' ';
+    line += word;
+  }
+  return text + line + "\n";
+}
+
+std::string padded_left(const std::string& s, std::size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
 
 std::vector<std::pair<std::string, std::string>> measures_in_words(const FitOutcome& o) {
   std::vector<std::pair<std::string, std::string>> lines;

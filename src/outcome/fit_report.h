@@ -15,6 +15,11 @@
 
 namespace ldsgen {
 
+/// Words wrapped at `width` columns, every line indented by `indent`.
+std::string wrapped(std::string_view words, std::size_t indent, std::size_t width);
+/// A cell's text moved right to `width` columns.
+std::string padded_left(const std::string& s, std::size_t width);
+
 /// The model in words: its kind, variables and occasions, then a line for each choice that
 /// shapes it (change, couplings, residuals, indicators, covariates, groups), indented.
 std::string model_in_words(const Model& model, std::int64_t occasions);

@@ -1,0 +1,388 @@
+#include "power_run.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "fit_report.h"
+#include "formats.h"
+#include "model_options.h"
+#include "numbers.h"
+#include "power_figure.h"
+
+namespace ldsgen {
+
+namespace {
+
+PowerRun refused(PowerRun* run, std::string problem) {
+  run->problem = std::move(problem);
+  return std::move(*run);
+}
+
+// The tests of the question: the likelihood-ratio test, then each value's Wald test.
+std::string check_request(const PowerRequest& q) {
+  if (!(q.alpha > 0 && q.alpha < 1)) return "--alpha must lie between 0 and 1, such as 0.05";
+  if (!(q.target > 0 && q.target < 1)) return "--target must lie between 0 and 1, such as 0.8";
+  if (!(q.design.rate >= 0 && q.design.rate < 1))
+    return "--missing-rate must lie from 0 up to 1, such as 0.1";
+  if (!(q.design.dropout >= 0 && q.design.dropout < 1))
+    return "--dropout must lie from 0 up to 1, such as 0.1";
+  if (q.replications < 0 || q.replications > 100000)
+    return "--replications takes a count from 1 to 100000";
+  if (q.cases.empty()) return "give the numbers of cases to plan for: --cases=\"100 200 300\"";
+  if (q.test.empty() == q.against.empty())
+    return "say what the study is to detect: --test=KEYS (values to tell from 0) or "
+           "--against=OPTION=VALUE (a restricted model to reject), one of them";
+  return "";
+}
+
+std::string three_or_none(double v) {
+  return std::isnan(v) ? "" : in_decimals(v, 3);
+}
+
+std::string percent(double share) {
+  return in_digits(100 * share, 3) + "%";
+}
+
+std::string design_in_words(const MissingDesign& d) {
+  std::string out;
+  if (d.rate > 0) out = "each value missing at random with probability " + in_digits(d.rate, 6);
+  if (d.dropout > 0)
+    out += std::string(out.empty() ? "" : "; ") + percent(d.dropout) +
+           " of the cases still there lost at each later occasion";
+  return out.empty() ? "none" : out;
+}
+
+// The Monte Carlo rows of one number of cases: `replications` data sets drawn and fitted, on
+// `jobs` threads, each replication from its own seed so that the rows do not hang on the jobs.
+std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
+                                  const std::vector<double>& values,
+                                  const std::vector<std::size_t>& tested, const Model* restricted,
+                                  std::int64_t cases) {
+  std::vector<Replication> done(static_cast<std::size_t>(q.replications));
+  auto work = [&](std::size_t first, std::size_t step) {
+    for (std::size_t r = first; r < done.size(); r += step) {
+      if (q.search.stop && q.search.stop()) return;
+      RandomStream random(replication_seed(q.seed, cases, static_cast<std::int64_t>(r)));
+      const auto data = drawn_data(run.model, run.occasions, values, q.design, cases, &random);
+      done[r] = replicate(run.model, run.occasions, values, data, tested, restricted, q.search);
+    }
+  };
+  const auto jobs = static_cast<std::size_t>(std::max(1, q.jobs));
+  std::vector<std::thread> threads;
+  for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(work, j, jobs);
+  work(0, jobs);
+  for (std::thread& t : threads) t.join();
+
+  const auto all = static_cast<double>(done.size());
+  std::vector<PowerRow> rows;
+  for (std::size_t t = 0; t < run.tests.size(); ++t) {
+    const PowerTest& test = run.tests[t];
+    PowerRow row;
+    row.cases = cases;
+    row.method = "monte-carlo";
+    row.test = test.name;
+    const double critical = chi_square_critical(test.df, q.alpha);
+    const double z95 = std::sqrt(chi_square_critical(1, 0.05));
+    double fitted = 0, rejected = 0, sum = 0, squares = 0, ses = 0, covered = 0;
+    for (const Replication& r : done) {
+      if (t == 0) {
+        if (!r.converged || !r.restricted_converged) continue;
+        fitted += 1;
+        rejected += r.chi_square > critical;
+        continue;
+      }
+      if (!r.converged) continue;
+      const double estimate = r.estimate[t - 1], se = r.se[t - 1];
+      const double truth = values[tested[t - 1]];
+      fitted += 1;
+      rejected += estimate * estimate / (se * se) > critical;
+      sum += estimate;
+      squares += estimate * estimate;
+      ses += se;
+      covered += std::fabs(estimate - truth) <= z95 * se;
+      row.bias = truth;  // less the mean, below
+    }
+    row.converged = fitted / all;
+    if (fitted > 0) {
+      row.power = rejected / fitted;
+      row.se = std::sqrt(row.power * (1 - row.power) / fitted);
+    }
+    if (t > 0 && fitted > 1) {
+      row.mean = sum / fitted;
+      row.bias = row.mean - row.bias;
+      row.sd = std::sqrt(std::max(0.0, (squares - fitted * row.mean * row.mean) / (fitted - 1)));
+      row.mean_se = ses / fitted;
+      row.coverage = covered / fitted;
+    } else {
+      row.bias = NAN;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+PowerRun run_power(const PowerRequest& q) {
+  PowerRun run;
+  run.alpha = q.alpha;
+  run.target = q.target;
+  run.design = q.design;
+  const Verdict v = judge(q.answers, q.given);
+  if (!v.first().empty()) return refused(&run, v.first());
+  if (std::string problem = check_request(q); !problem.empty()) return refused(&run, problem);
+  run.model = v.chosen;
+  run.occasions = v.occasions.value;
+  const Model& m = run.model;
+  if (!m.groups.empty() || !m.covariates.empty())
+    return refused(&run, "power is planned for one group without covariates");
+
+  std::string problem;
+  std::vector<std::pair<std::string, double>> given;
+  for (const auto& entry : q.table)
+    if (!values_named(m, run.occasions, entry.first).empty()) given.push_back(entry);
+  given.insert(given.end(), q.values.begin(), q.values.end());
+  const std::vector<double> values =
+      population_values(m, run.occasions, given, &problem, &run.defaults);
+  if (!problem.empty()) return refused(&run, problem);
+  if (problem = population_problem(m, run.occasions, values); !problem.empty())
+    return refused(&run, problem);
+  const PatternShares shares = design_shares(m, run.occasions, q.design, &run.rare);
+  run.patterns = shares.size();
+  if (run.rare > 1e-3)
+    run.warnings.push_back("the design gives more missing-data patterns than can be weighed: the " +
+                           std::to_string(run.patterns) + " commonest, holding " +
+                           percent(1 - run.rare) +
+                           " of the cases, stand for all, so the power is approximate");
+
+  Noncentrality found;
+  PowerTest lrt;
+  lrt.name = "lrt";
+  std::vector<std::size_t> tested;
+  Model restricted = m;
+  if (!q.test.empty()) {
+    std::vector<std::string> names;
+    for (const std::string& name : q.test) {
+      const std::vector<std::size_t> named = values_named(m, run.occasions, name);
+      if (named.empty())
+        return refused(&run, "the model has no parameter named '" + name + "' to test");
+      tested.insert(tested.end(), named.begin(), named.end());
+      for (std::size_t k = 0; k < named.size(); ++k) names.push_back(name);
+    }
+    found = tested_noncentrality(m, run.occasions, values, shares, tested, q.search);
+    std::string joined;
+    for (const std::string& name : q.test) joined += (joined.empty() ? "" : ", ") + name;
+    lrt.words = "the likelihood-ratio test of " + joined + " at 0";
+    for (std::size_t k = 0; k < tested.size(); ++k) {
+      PowerTest wald;
+      wald.name = "wald:" + names[k];
+      wald.words = "the Wald test of " + names[k];
+      wald.df = 1;
+      wald.per_case = found.wald[k];
+      run.tests.push_back(wald);
+    }
+  } else {
+    if (problem = set_model_options(&restricted, q.against); !problem.empty())
+      return refused(&run, problem);
+    found = against_noncentrality(m, run.occasions, values, shares, restricted, q.search);
+    if (found.df <= 0)
+      return refused(&run,
+                     "the model the options give has as many free values as the "
+                     "population's or more: it is not a restriction of it");
+    std::string joined;
+    for (const auto& [name, value] : q.against)
+      joined += (joined.empty() ? "" : ", ") + name + "=" + value;
+    lrt.words = "the likelihood-ratio test against " + joined;
+  }
+  if (!found.problem.empty()) run.warnings.push_back(found.problem);
+  lrt.df = found.df;
+  lrt.per_case = found.lrt;
+  run.tests.insert(run.tests.begin(), lrt);
+  for (PowerTest& t : run.tests) {
+    t.smallest = smallest_cases(t.per_case, t.df, q.alpha, q.target);
+    if (std::isnan(t.per_case) && found.problem.empty())
+      run.warnings.push_back(t.words +
+                             " has no power: the information at the population is "
+                             "singular, so the value is not determined");
+  }
+  std::vector<std::int64_t> cases = q.cases;
+  std::sort(cases.begin(), cases.end());
+  cases.erase(std::unique(cases.begin(), cases.end()), cases.end());
+  for (std::int64_t n : cases)
+    for (const PowerTest& t : run.tests) {
+      PowerRow row;
+      row.cases = n;
+      row.method = "analytic";
+      row.test = t.name;
+      row.power = chi_square_power(static_cast<double>(n) * t.per_case, t.df, q.alpha);
+      run.rows.push_back(row);
+    }
+  run.replications = q.replications;
+  run.seed = q.seed;
+  for (std::int64_t n : q.replications > 0 ? cases : std::vector<std::int64_t>()) {
+    const std::vector<PowerRow> rows =
+        monte_carlo(q, run, values, tested, q.against.empty() ? nullptr : &restricted, n);
+    run.rows.insert(run.rows.end(), rows.begin(), rows.end());
+  }
+  return run;
+}
+
+std::vector<std::int64_t> read_cases(std::string_view text, std::string* problem) {
+  std::vector<std::int64_t> out;
+  std::string words(text);
+  std::replace(words.begin(), words.end(), ',', ' ');
+  auto whole = [](std::string_view w, std::int64_t* n) {
+    double v = 0;
+    if (!read_number(w, &v) || v < 1 || v > 1e9 || v != std::floor(v)) return false;
+    *n = static_cast<std::int64_t>(v);
+    return true;
+  };
+  for (std::size_t at = 0; at < words.size();) {
+    const std::size_t start = words.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    at = end;
+    const std::size_t first = word.find(':'), second = word.find(':', first + 1);
+    std::int64_t from = 0, to = 0, step = 0;
+    if (first == std::string::npos
+            ? whole(word, &from)
+            : second != std::string::npos && whole(word.substr(0, first), &from) &&
+                  whole(word.substr(first + 1, second - first - 1), &to) &&
+                  whole(word.substr(second + 1), &step) && from <= to &&
+                  (to - from) / step < 10000) {
+      for (std::int64_t n = from; n <= std::max(from, to); n += std::max<std::int64_t>(step, 1))
+        out.push_back(n);
+      continue;
+    }
+    *problem = "'" + word +
+               "' is not a number of cases (a whole number from 1) nor FROM:TO:STEP such as "
+               "100:1000:50";
+    return {};
+  }
+  if (out.empty()) *problem = "give the numbers of cases to plan for, such as \"100 200 300\"";
+  return out;
+}
+
+std::string power_report(const PowerRun& run) {
+  std::string out = "Power of a planned study\n" + model_in_words(run.model, run.occasions);
+  out +=
+      wrapped("Missing data: " + design_in_words(run.design) + " (" + std::to_string(run.patterns) +
+                  " missing-data pattern" + (run.patterns == 1 ? "" : "s") + ")" +
+                  (run.rare > 1e-9
+                       ? "; the rarest patterns, " + percent(run.rare) + " of the cases, left out"
+                       : ""),
+              0, 99);
+  if (!run.defaults.empty()) {
+    std::string names;
+    for (const std::string& d : run.defaults) names += (names.empty() ? "" : ", ") + d;
+    out += wrapped("At their defaults (variances and loadings 1, the rest 0): " + names, 0, 99);
+  }
+  out += "Tests at alpha " + in_digits(run.alpha, 6) + ":\n";
+  for (const PowerTest& t : run.tests)
+    out += wrapped(t.name + ": " + t.words + " (df " + in_digits(t.df, 6) + ", noncentrality " +
+                       (std::isnan(t.per_case) ? std::string("none") : in_digits(t.per_case, 7)) +
+                       " a case)",
+                   2, 99);
+  // A column a test, as wide as its name.
+  out += "\nAnalytic power\n   Cases";
+  for (const PowerTest& t : run.tests) out += "  " + padded_left(t.name, 5);
+  out += "\n";
+  for (std::size_t r = 0; r < run.rows.size() && run.rows[r].method == "analytic";
+       r += run.tests.size()) {
+    out += padded_left(std::to_string(run.rows[r].cases), 8);
+    for (std::size_t t = 0; t < run.tests.size(); ++t) {
+      const double p = run.rows[r + t].power;
+      out +=
+          "  " + padded_left(three_or_none(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
+    }
+    out += "\n";
+  }
+  if (run.replications > 0) {
+    out += "\n" + wrapped("Monte Carlo power: " + std::to_string(run.replications) +
+                              " data sets a number of cases (seed " + std::to_string(run.seed) +
+                              "), the power's standard error (SE), the share that converged; "
+                              "for a Wald test the estimates' mean, bias and standard deviation "
+                              "(SD), the mean standard error and the share of 95% intervals "
+                              "that hold the population's value",
+                          0, 99);
+    std::size_t name = 4;
+    for (const PowerTest& t : run.tests) name = std::max(name, t.name.size());
+    const std::vector<std::pair<const char*, std::size_t>> head = {
+        {"Power", 6}, {"SE", 6}, {"Conv.", 6},   {"Mean", 8},
+        {"Bias", 8},  {"SD", 7}, {"Mean SE", 7}, {"Cover", 6}};
+    out += padded_left("Cases", 7) + "  " + std::string("Test") + std::string(name - 4, ' ');
+    for (const auto& [title, width] : head) out += " " + padded_left(title, width);
+    out += "\n";
+    for (const PowerRow& row : run.rows) {
+      if (row.method == "analytic") continue;
+      out += padded_left(std::to_string(row.cases), 7) + "  " + row.test +
+             std::string(name - row.test.size(), ' ');
+      const double cells[] = {row.power, row.se, row.converged, row.mean,
+                              row.bias,  row.sd, row.mean_se,   row.coverage};
+      std::string line;
+      for (std::size_t c = 0; c < head.size(); ++c)
+        line += " " + padded_left(three_or_none(cells[c]), head[c].second);
+      out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+  }
+  out += "\n";
+  const std::string target = "power " + in_digits(run.target, 6);
+  for (const PowerTest& t : run.tests)
+    out += wrapped(t.smallest > 0 ? "With " + std::to_string(t.smallest) + " cases " + t.words +
+                                        " reaches " + target + "."
+                                  : "No number of cases lets " + t.words + " reach " + target + ".",
+                   0, 99);
+  return out;
+}
+
+std::string power_figure(const PowerRun& run) {
+  double least = INFINITY, most = 0;
+  for (const PowerRow& row : run.rows) {
+    least = std::min(least, static_cast<double>(row.cases));
+    most = std::max(most, static_cast<double>(row.cases));
+  }
+  // One number of cases: a curve about it.
+  if (least == most) {
+    least = std::max(1.0, least / 2);
+    most *= 2;
+  }
+  std::vector<PowerCurve> curves;
+  for (const PowerTest& t : run.tests) {
+    PowerCurve c;
+    c.name = t.name;
+    c.words = t.words;
+    c.reached = static_cast<double>(t.smallest);
+    for (int k = 0; k <= 100 && !std::isnan(t.per_case); ++k) {
+      const double n = least + (most - least) * k / 100;
+      c.cases.push_back(n);
+      c.power.push_back(chi_square_power(n * t.per_case, t.df, run.alpha));
+    }
+    for (const PowerRow& row : run.rows)
+      if (row.method != "analytic" && row.test == t.name) {
+        c.points.push_back(static_cast<double>(row.cases));
+        c.estimate.push_back(row.power);
+        c.lower.push_back(std::max(0.0, row.power - 1.959963985 * row.se));
+        c.upper.push_back(std::min(1.0, row.power + 1.959963985 * row.se));
+      }
+    curves.push_back(c);
+  }
+  return power_svg("Power over the number of cases, alpha " + in_digits(run.alpha, 6), curves,
+                   run.target);
+}
+
+std::string power_csv(const PowerRun& run) {
+  std::string csv = std::string(kPowerHead) + "\n";
+  auto cell = [](double v) { return std::isnan(v) ? std::string() : ten_digits(v); };
+  for (const PowerRow& r : run.rows)
+    csv += std::to_string(r.cases) + "," + r.method + "," + r.test + "," + cell(r.power) + "," +
+           cell(r.se) + "," + cell(r.converged) + "\n";
+  return csv;
+}
+
+bool is_power_csv(std::string_view start) {
+  return start.substr(0, sizeof(kPowerHead) - 1) == kPowerHead;
+}
+
+}  // namespace ldsgen

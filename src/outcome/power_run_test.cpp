@@ -1,0 +1,246 @@
+#include "power_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace ldsgen::testing {
+namespace {
+
+PowerRequest bivariate() {
+  PowerRequest q;
+  q.answers.model = "bivariate";
+  q.answers.occasions = "4";
+  q.values = {{"coupling_x_to_y", 0.1}, {"beta_y", -0.2}, {"resvar_y", 0.5}, {"resvar_x", 0.5}};
+  q.test = {"coupling_x_to_y"};
+  q.cases = {300, 100};
+  return q;
+}
+
+TEST(PowerRun, NumbersOfCasesAsTyped) {
+  struct Case {
+    const char* text;
+    std::vector<std::int64_t> cases;
+    const char* problem;
+  };
+  const std::vector<Case> cases = {
+      {"100 200,300", {100, 200, 300}, ""},
+      {" 100:300:100 50", {100, 200, 300, 50}, ""},
+      {"5:5:1 ", {5}, ""},
+      {"0", {}, "'0' is not a number of cases"},
+      {"1.5", {}, "'1.5' is not"},
+      {"100:50:10", {}, "'100:50:10' is not"},
+      {"1:1000000:1", {}, "is not"},  // more numbers than a table shows
+      {"100:200", {}, "FROM:TO:STEP"},
+      {"", {}, "give the numbers of cases"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string problem;
+    EXPECT_EQ(read_cases(c.text, &problem), c.cases);
+    if (*c.problem == '\0')
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+}
+
+// What can't be planned is said, whichever part of the request it is in.
+TEST(PowerRun, RefusesWhatCannotBePlanned) {
+  struct Case {
+    const char* what;
+    void (*change)(PowerRequest*);
+    const char* problem;
+  };
+  const std::vector<Case> cases = {
+      {"model", [](PowerRequest* q) { q->answers.model = "trivariate"; }, "wrong model"},
+      {"alpha", [](PowerRequest* q) { q->alpha = 1; }, "--alpha"},
+      {"target", [](PowerRequest* q) { q->target = 0; }, "--target"},
+      {"rate", [](PowerRequest* q) { q->design.rate = 1; }, "--missing-rate"},
+      {"dropout", [](PowerRequest* q) { q->design.dropout = -0.1; }, "--dropout"},
+      {"cases", [](PowerRequest* q) { q->cases.clear(); }, "--cases"},
+      {"no question", [](PowerRequest* q) { q->test.clear(); }, "say what the study is to detect"},
+      {"two questions",
+       [](PowerRequest* q) {
+         q->against = {{"coupling", "none"}};
+       },
+       "one of them"},
+      {"groups",
+       [](PowerRequest* q) {
+         q->answers.variant.group_column = "g";
+         q->answers.variant.groups = {{"1", "a"}, {"2", "b"}};
+         q->answers.variant.columns = {"y1", "y2", "y3", "y4", "x1", "x2", "x3", "x4", "g"};
+       },
+       "one group without covariates"},
+      {"name",
+       [](PowerRequest* q) {
+         q->values.push_back({"gamma", 1});
+       },
+       "named 'gamma'"},
+      {"population",
+       [](PowerRequest* q) {
+         q->values.push_back({"var_y0", -3});
+       },
+       "not positive definite"},
+      {"tested", [](PowerRequest* q) { q->test = {"delta"}; }, "'delta' to test"},
+      {"against option",
+       [](PowerRequest* q) {
+         q->test.clear();
+         q->against = {{"coupling", "sideways"}};
+       },
+       "sideways"},
+      {"no restriction",
+       [](PowerRequest* q) {
+         q->test.clear();
+         q->against = {{"coupling", "both"}};
+       },
+       "not a restriction"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PowerRequest q = bivariate();
+    c.change(&q);
+    const PowerRun run = run_power(q);
+    EXPECT_NE(run.problem.find(c.problem), std::string::npos) << run.problem;
+    EXPECT_TRUE(run.rows.empty());
+  }
+}
+
+// A plan: a row a number of cases (in order) and test; the report names the design, the
+// defaults, each test and the fewest cases that reach the target; the CSV has the same numbers.
+TEST(PowerRun, PlansAStudy) {
+  PowerRequest q = bivariate();
+  q.test = {"coupling_x_to_y", "beta_y"};
+  q.design = {0.1, 0.1};
+  // A fit's table: its numbers worked out from the values passed over, the typed values winning.
+  q.table = {{"equilibrium_y", 3}, {"beta_y", 0.5}, {"var_sy", 0.5}};
+  const PowerRun run = run_power(q);
+  ASSERT_EQ(run.problem, "");
+  ASSERT_EQ(run.tests.size(), 3u);
+  EXPECT_EQ(run.tests[0].name, "lrt");
+  EXPECT_EQ(run.tests[0].df, 2);
+  EXPECT_EQ(run.tests[1].name, "wald:coupling_x_to_y");
+  ASSERT_EQ(run.rows.size(), 6u);
+  EXPECT_EQ(run.rows[0].cases, 100);
+  EXPECT_EQ(std::count(run.defaults.begin(), run.defaults.end(), "var_sy"), 0);
+  EXPECT_EQ(run.rows[3].cases, 300);
+  EXPECT_LT(run.rows[1].power, run.rows[4].power);
+  const std::string report = power_report(run);
+  for (const char* part : {"each value missing at random with probability 0.1",
+                           "10% of the cases still there lost", "At their defaults", "var_y0",
+                           "the likelihood-ratio test of coupling_x_to_y, beta_y at 0 (df 2",
+                           "wald:coupling_x_to_y", "Cases", "reaches power 0.8."})
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+  for (std::size_t at = 0, end; at < report.size(); at = end + 1) {
+    end = report.find('\n', at);
+    EXPECT_LT(end - at, 100u) << report.substr(at, end - at);
+  }
+  // The figure marks where each test reaches the target, and has no Monte Carlo to show.
+  const std::string svg = power_figure(run);
+  EXPECT_NE(svg.find("target reached at " + std::to_string(run.tests[0].smallest) + " cases"),
+            std::string::npos);
+  EXPECT_EQ(svg.find("monte-carlo"), std::string::npos);
+  const std::string csv = power_csv(run);
+  EXPECT_TRUE(is_power_csv(csv));
+  EXPECT_EQ(csv.find("cases,method,test,power,se,converged\n100,analytic,lrt,0."), 0u) << csv;
+  EXPECT_NE(csv.find("\n300,analytic,wald:beta_y,"), std::string::npos) << csv;
+
+  // More patterns than can be weighed: the commonest stand for all, and it is said.
+  PowerRequest many = bivariate();
+  many.answers.variant.indicators = 3;
+  many.answers.occasions = "3";
+  many.design = {0.1, 0};
+  const PowerRun approximate = run_power(many);
+  ASSERT_EQ(approximate.warnings.size(), 1u);
+  EXPECT_NE(approximate.warnings[0].find("power is approximate"), std::string::npos);
+  EXPECT_NE(power_report(approximate).find("of the cases, left out"), std::string::npos);
+
+  // Against a restricted variant; a value with no effect can't be detected by any number.
+  PowerRequest against = bivariate();
+  against.test.clear();
+  against.against = {{"coupling", "y-to-x"}};
+  against.values.push_back({"coupling_y_to_x", 0});
+  const PowerRun one_way = run_power(against);
+  ASSERT_EQ(one_way.problem, "");
+  EXPECT_NE(power_report(one_way).find("against coupling=y-to-x"), std::string::npos);
+  PowerRequest nothing = bivariate();
+  nothing.test = {"coupling_y_to_x"};
+  EXPECT_NE(power_report(run_power(nothing)).find("No number of cases lets"), std::string::npos);
+
+  // Without the information to determine the values, the Wald test has no power to show.
+  PowerRequest two = bivariate();
+  two.answers.model = "univariate";
+  two.answers.occasions = "2";
+  two.values = {{"beta_y", 0.1}};
+  two.test = {"beta_y"};
+  const PowerRun singular = run_power(two);
+  ASSERT_EQ(singular.problem, "");
+  ASSERT_FALSE(singular.warnings.empty());
+  EXPECT_NE(singular.warnings.back().find("singular"), std::string::npos);
+  EXPECT_NE(power_csv(singular).find("wald:beta_y,,,"), std::string::npos);
+
+  // A restricted fit stopped before it converged is said, and its test has no power.
+  PowerRequest stopped = bivariate();
+  stopped.search.max_iterations = 1;
+  const PowerRun early = run_power(stopped);
+  ASSERT_EQ(early.warnings.size(), 1u);
+  EXPECT_NE(early.warnings[0].find("did not converge"), std::string::npos);
+  EXPECT_EQ(early.tests[0].smallest, 0);
+}
+
+// Monte Carlo: the same numbers whatever the number of jobs; power near the analytic; a row a
+// number of cases and test, after the analytic rows; the report's table of them.
+TEST(PowerRun, MonteCarloIsTheSameOnAnyNumberOfJobs) {
+  PowerRequest q;
+  q.answers.model = "univariate";
+  q.answers.occasions = "4";
+  q.values = {{"beta_y", -0.3}, {"resvar_y", 0.3}};
+  q.test = {"beta_y"};
+  q.cases = {60};
+  q.design.rate = 0.1;
+  q.replications = 40;
+  q.seed = 5;
+  q.jobs = 1;
+  const PowerRun one = run_power(q);
+  q.jobs = 3;
+  const PowerRun three = run_power(q);
+  ASSERT_EQ(one.rows.size(), 4u);
+  EXPECT_EQ(power_csv(one), power_csv(three));
+  const PowerRow& wald = one.rows[3];
+  EXPECT_EQ(wald.method, "monte-carlo");
+  EXPECT_EQ(wald.test, "wald:beta_y");
+  EXPECT_EQ(wald.converged, 1);
+  EXPECT_NEAR(wald.power, one.rows[1].power, 4 * wald.se + 0.02);
+  EXPECT_NEAR(wald.bias, wald.mean + 0.3, 1e-12);
+  EXPECT_GT(wald.coverage, 0.8);
+  EXPECT_TRUE(std::isnan(one.rows[2].mean));
+  const std::string report = power_report(one);
+  for (const char* part :
+       {"Monte Carlo power: 40 data sets a number of cases (seed 5)", "Mean SE", "wald:beta_y"})
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+  // The figure: a curve a test about the one number of cases, Monte Carlo's points on them.
+  const std::string svg = power_figure(one);
+  auto count = [&svg](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(part); at != std::string::npos; at = svg.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("class=\"curve\""), 2u);
+  EXPECT_EQ(count("class=\"monte-carlo\""), 2u);
+  EXPECT_EQ(count(">target 0.8<"), 1u);
+  EXPECT_NE(svg.find("Monte Carlo, with their 95% intervals"), std::string::npos);
+  // A seed of its own gives numbers of its own; a stop asked for ends the draws.
+  q.seed = 6;
+  EXPECT_NE(power_csv(run_power(q)), power_csv(one));
+  q.search.stop = [] { return true; };
+  const PowerRun stopped = run_power(q);
+  EXPECT_EQ(stopped.rows.back().converged, 0);
+  EXPECT_TRUE(std::isnan(stopped.rows.back().power));
+  q.replications = -1;
+  EXPECT_NE(run_power(q).problem.find("--replications"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ldsgen::testing
