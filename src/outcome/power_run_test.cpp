@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "svg.h"
+
 namespace ldsgen::testing {
 namespace {
 
@@ -231,6 +233,8 @@ TEST(PowerRun, MonteCarloIsTheSameOnAnyNumberOfJobs) {
   EXPECT_EQ(count("class=\"monte-carlo\""), 2u);
   EXPECT_EQ(count(">target 0.8<"), 1u);
   EXPECT_NE(svg.find("Monte Carlo, with their 95% intervals"), std::string::npos);
+  // The next plan may write over it: it is a drawing of ldsgen's.
+  EXPECT_TRUE(is_ldsgen_svg(svg.substr(0, kSvgStart)));
   // A seed of its own gives numbers of its own; a stop asked for ends the draws.
   q.seed = 6;
   EXPECT_NE(power_csv(run_power(q)), power_csv(one));
