@@ -35,10 +35,6 @@ std::string check_request(const PowerRequest& q) {
   return "";
 }
 
-std::string three_or_none(double v) {
-  return std::isnan(v) ? "" : in_decimals(v, 3);
-}
-
 std::string percent(double share) {
   return in_digits(100 * share, 3) + "%";
 }
@@ -295,7 +291,7 @@ std::string power_report(const PowerRun& run) {
     for (std::size_t t = 0; t < run.tests.size(); ++t) {
       const double p = run.rows[r + t].power;
       out +=
-          "  " + padded_left(three_or_none(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
+          "  " + padded_left(readable(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
     }
     out += "\n";
   }
@@ -323,7 +319,7 @@ std::string power_report(const PowerRun& run) {
                               row.bias,  row.sd, row.mean_se,   row.coverage};
       std::string line;
       for (std::size_t c = 0; c < head.size(); ++c)
-        line += " " + padded_left(three_or_none(cells[c]), head[c].second);
+        line += " " + padded_left(readable(cells[c]), head[c].second);
       out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
     }
   }
