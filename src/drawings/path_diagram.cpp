@@ -217,8 +217,11 @@ class Drawing {
     return {(x_of_column(0) + slope_x()) / 2, band_ + (var == 'y' ? 40.0 : 940.0)};
   }
 
-  /// Right of every column, where a path can run from top to bottom.
-  double right_gutter() const { return x_of_column(columns_ - 1) + 130; }
+  /// Right of every column, and of the slope and its variance's label, where a path can run from
+  /// top to bottom.
+  double right_gutter() const {
+    return std::max(x_of_column(columns_ - 1) + 130, slope_x() + 60 + arc_label_);
+  }
   double ellipsis() const { return ellipsis_; }
   std::int64_t last() const { return last_; }
   bool bivariate() const { return bivariate_; }
@@ -383,7 +386,9 @@ void draw_path(const Drawing& g, const Path& p, Namer* namer, Svg* svg) {
     const Point t = g.triangle(p.to.var);
     const Point from{t.x, t.y + flip * 10}, to = border(p.to, b, t);
     svg->arrow(line_d(from, to), false, "mean");
-    svg->label(beside(from, to, 0.5, p.to.role == 'i' ? 12 * flip : -12 * flip, label.text),
+    // A fit's value, wider than a name, nearer the factor: clear of the routes above the triangle.
+    const double at = std::string_view(label.kind) == "estimate" ? 0.62 : 0.5;
+    svg->label(beside(from, to, at, p.to.role == 'i' ? 12 * flip : -12 * flip, label.text),
                label.text, label.kind);
     return;
   }
@@ -444,7 +449,12 @@ void draw_path(const Drawing& g, const Path& p, Namer* namer, Svg* svg) {
     // Nearer the level, clear of a coupling that rises (or falls) beside the difference score.
     if (p.from.role == 'l' && g.bivariate()) at = 0.35;
   }
-  svg->label(beside(from, to, at, side, label.text), label.text, label.kind);
+  Point place = beside(from, to, at, side, label.text);
+  // A wide label from y's level to its difference score ends left of the coupling that rises
+  // beside the difference score.
+  if (p.from.role == 'l' && p.to.role == 'd' && p.to.var == 'y' && g.bivariate())
+    place.x = std::min(place.x, b.x - 16 - text_width(label.text) / 2);
+  svg->label(place, label.text, label.kind);
 }
 
 // A point on a latent node's circle, `degrees` clockwise from the right (up is -90). The sine
@@ -575,7 +585,10 @@ DiagramReader::Drawn DiagramReader::draw(const DiagramValues* values) const {
     if (p.from.role == Role::Covariate)
       lane_label = std::max({lane_label, text_width(p.symbol), widest_value});
   const Drawing g(last_, bivariate, std::max(widest("var-y0"), widest("var-x0")),
-                  std::max(widest("cov-y0-sy"), widest("cov-x0-sx")),
+                  // Values go beside the means' arrows from the triangle between the initial
+                  // level and the slope, clear of the routes that leave them upwards: room for
+                  // more than two of them side by side.
+                  std::max({widest("cov-y0-sy"), widest("cov-x0-sx"), 2.4 * widest_value}),
                   bivariate ? widest("coupling-y-to-x", " (3)") : 0,
                   kLane * static_cast<double>(covariates().size()), lane_label);
   std::set<std::tuple<char, char, std::int64_t, int>> seen;
