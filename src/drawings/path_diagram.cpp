@@ -140,7 +140,8 @@ std::string node_name(const Node& n, const Stems& stems, int indicators) {
 class Drawing {
  public:
   // The bivariate drawing leaves room on its left for the covariances of y's and x's factors
-  // in gutters, and right of them for the initial levels' variances' labels.
+  // in gutters, and right of them for the initial levels' variances' labels; the univariate one
+  // for the initial level's variance's label, where a fit's value is wider than its name.
   // Columns are wide enough for the widest label between two of them.
   // Covariates stand in a band above y's block (and below x's), `band` high; their lanes need
   // room for a label `lane_label` wide between the triangle and the initial level or slope.
@@ -152,7 +153,7 @@ class Drawing {
         column_width_(std::max(220.0, 2 * (between + 24))),
         last_(last),
         bivariate_(bivariate),
-        left_(bivariate ? std::max(150.0, 125 + label_width) : 130) {
+        left_(bivariate ? std::max(150.0, 125 + label_width) : std::max(130.0, 66 + label_width)) {
     for (std::int64_t i = 1; i <= last; ++i) {
       if (last > 6 && i == 4) {
         ellipsis_ = static_cast<double>(columns_++);
@@ -564,7 +565,7 @@ struct DiagramReader::Drawn {
   std::int64_t last = 0;
 };
 
-DiagramReader::Drawn DiagramReader::draw(const DiagramValues* values) const {
+DiagramReader::Drawn DiagramReader::draw(const DiagramValues* values, double widest_value) const {
   Drawn drawn_out;
   bool& bivariate = drawn_out.bivariate;
   for (const Path& p : paths_) bivariate = bivariate || p.from.var == 'x' || p.to.var == 'x';
@@ -572,10 +573,6 @@ DiagramReader::Drawn DiagramReader::draw(const DiagramValues* values) const {
   // and its slope, and a coupling's (or the residual covariance's) between two columns.
   const std::vector<Parameter> table = parameters(every_part(stems_, covariates(), indicators()));
   // A fit's values take the names' places: room for the widest of them too.
-  double widest_value = 0;
-  if (values)
-    for (const auto& [statement, text] : values->by_statement)
-      widest_value = std::max(widest_value, text_width(text));
   auto widest = [&](const char* key, const char* after = "") {
     return std::max(text_width(by_key(table, key)->symbol + after), widest_value);
   };
@@ -733,7 +730,7 @@ DiagramReader::Drawn DiagramReader::draw(const DiagramValues* values) const {
 }
 
 std::string DiagramReader::svg(bool with_legend) const {
-  const Drawn drawn = draw(nullptr);
+  const Drawn drawn = draw(nullptr, 0);
   const Svg& svg = drawn.svg;
 
   // The legend, if wanted, goes below the drawing; the canvas ends a margin past both.
@@ -765,12 +762,17 @@ std::string DiagramReader::svg(bool with_legend) const {
 
 std::string DiagramReader::svg(const std::vector<DiagramValues>& drawings,
                                const std::string& note) const {
-  // Each drawing under its title, moved down below the one before.
+  // Each drawing under its title, moved down below the one before, all of one layout: room for
+  // the widest value of any.
+  double widest = 0;
+  for (const DiagramValues& values : drawings)
+    for (const auto& [statement, text] : values.by_statement)
+      widest = std::max(widest, text_width(text));
   std::string body;
   double top = 0, width = 0;
   Drawn drawn;
   for (const DiagramValues& values : drawings) {
-    drawn = draw(&values);
+    drawn = draw(&values, widest);
     if (!values.title.empty()) {
       body += "  <text class=\"heading\" x=\"20\" y=\"" + number(top + 24) +
               "\" font-weight=\"bold\">" + escape(values.title) + "</text>\n";

@@ -36,7 +36,9 @@ class DiagramReader : public StatementReader {
 
  private:
   struct Drawn;
-  Drawn draw(const DiagramValues* values) const;
+  /// The drawing with `values` in place of the names (none: the names), with room for values
+  /// `widest_value` wide.
+  Drawn draw(const DiagramValues* values, double widest_value) const;
 };
 
 /// The diagram of a whole script; statements it does not know are added to `unknown`.

@@ -159,6 +159,7 @@ TEST(PathDiagram, AFitsValuesTakeEveryNamesPlaceClearOfTheRest) {
       EXPECT_FALSE(std::regex_search(svg, std::regex("class=\"label[^>]*>[^<]*\\("))) << "a label";
       const std::vector<Box> all = boxes(svg);
       for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_GE(all[i].left, 0) << all[i].what;
         for (std::size_t j = i + 1; j < all.size(); ++j) {
           const Box &a = all[i], &b = all[j];
           EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
@@ -196,9 +197,23 @@ TEST(PathDiagram, PrintsEachStatementsValueOnItsPath) {
                                 {"equal", "beta-y"}});
   values = every_value(grouped, 5, "1.5");
   values[1].by_statement["dy1 ~ ly1"] = "2.5**";
+  values[1].by_statement["y0 ~1"] = "-1234.567***";
   const std::string both = drawn_with(grouped, 5, values);
   EXPECT_EQ(count(both, ">2.5**</text>"), 1);
   EXPECT_EQ(count(both, "<g transform=\"translate(0 "), 2);
+  // Both drawings of one layout, made room for the widest value of either.
+  auto nodes = [](const std::string& part) {
+    std::string all;
+    const std::regex node("<(circle|rect) class=\"(latent|observed)[^>]*>");
+    for (auto m = std::sregex_iterator(part.begin(), part.end(), node); m != std::sregex_iterator();
+         ++m)
+      all += m->str() + "\n";
+    return all;
+  };
+  const std::size_t second = both.rfind("<g transform");
+  EXPECT_EQ(nodes(both.substr(0, second)), nodes(both.substr(second)));
+  EXPECT_NE(nodes(both.substr(0, second)),
+            nodes(drawn_with(grouped, 5, every_value(grouped, 5, "1.5"))));
   const std::size_t girls = both.find(">Group 1</text>"), boys = both.find(">Group 2</text>");
   EXPECT_LT(girls, boys);
   EXPECT_LT(boys, both.find(">2.5**</text>"));
