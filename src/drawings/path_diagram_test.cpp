@@ -191,6 +191,14 @@ TEST(PathDiagram, PrintsEachStatementsValueOnItsPath) {
                      "occasions, with the fit's estimates</title>"),
             std::string::npos);
 
+  // A free loading (of a script edited by hand) by its =~ statement.
+  std::string text = script_of(uni, 3);
+  text.insert(text.find("OUTPUT:"), "ly2 by y1*;\n");
+  DiagramReader edited;
+  edited.text(text);
+  edited.end();
+  EXPECT_EQ(count(edited.svg({{"", {{"ly2 =~ y1", "0.700**"}}}}, ""), ">0.700**</text>"), 1);
+
   Model grouped = with_options({{"columns", "y1 y2 y3 y4 y5 sex"},
                                 {"groups", "sex"},
                                 {"group-codes", "1=girls 2=boys"},
