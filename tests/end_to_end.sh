@@ -403,11 +403,40 @@ expect 0 "ldsgen: warning: the Wald test of beta_y has no power"
 "${program[@]}" --fit -m uni -d fit.dat -n 5 --measures=notes.csv >stdout 2>stderr
 status=$?
 expect 2 "cannot write table of fit measures 'notes.csv': it is not a table of fit measures"
+# The path diagram with the estimates: the script's layout, each free path's value with its
+# stars in place of its name, what the values are under it; over a diagram of ldsgen's, not over
+# another file, nor over another file the fit writes.
+for round in 1 2; do
+  "${program[@]}" --fit -m uni -d fit.dat -n 5 --diagram=est.svg --standardized >stdout 2>stderr
+  status=$?
+  expect 0 ""
+done
+grep -q '<title>Path diagram of the univariate latent difference score model, 5 occasions, with the fit' est.svg &&
+  grep -q 'class="label estimate"[^>]*>-0\.[0-9]\{3\}\*\*\*<' est.svg &&
+  grep -q '>Standardized estimates (std.all) of the ML fit; \* p &lt; .05' est.svg &&
+  ! grep -q 'class="label free"' est.svg || fail "est.svg is not the diagram with estimates"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --diagram=notes.csv >stdout 2>stderr
+status=$?
+expect 2 "cannot write diagram file 'notes.csv': it is not a diagram ldsgen drew"
+"${program[@]}" --fit -m uni -d fit.dat -n 5 --diagram=est.svg --svg=est.svg >stdout 2>stderr
+status=$?
+expect 2 "two of the files the fit writes would be one file, 'est.svg'"
+"${program[@]}" -m uni -d fit.dat -n 5 --diagram=est.svg s.inp >stdout 2>stderr
+status=$?
+expect 2 "--diagram draws the estimates --fit finds: give --fit"
 with "--fit of data that never vary" '' --fit -m uni -d same.dat -n 5
 for i in 1 2 3 4 5 6 7 8; do echo "1 1 1 1 1"; done >same.dat
 "${program[@]}" --fit -m uni -d same.dat -n 5 >stdout 2>stderr
 status=$?
 expect 1 "the fit did not converge"
+# No diagram of estimates short of the maximum, nor of data not fitted: said.
+"${program[@]}" --fit -m uni -d same.dat -n 5 --diagram=none.svg >stdout 2>stderr
+status=$?
+expect 1 "^ldsgen: the diagram 'none.svg' is not written: the fit did not converge$"
+"${program[@]}" --fit -m uni -d /dev/null -n 5 --diagram=none.svg >stdout 2>stderr
+status=$?
+expect 1 "^ldsgen: the diagram 'none.svg' is not written: the data were not fitted$"
+[ -e none.svg ] && fail "a diagram of no fit"
 # Two occasions can't determine the dual change model: said before the estimates, and the
 # standard errors that can't be computed said too.
 with "--fit of a model not identified" '' --fit -m uni -d two.dat -n 2

@@ -47,6 +47,7 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit(int model, const char* occasions_fie
   ldsgen::FitRequest request;
   request.given = ldsgen::Given::kFields;
   request.options.figure = true;
+  request.options.diagram = true;
   const std::string problem =
       ldsgen::set_model_option_lines(&request.answers.variant, model_options);
   request.answers.model = model == 1 ? "1" : "0";

@@ -44,6 +44,7 @@ const std::vector<Option>& options() {
                           {"measures", 0, true, &CommandLine::measures, nullptr},
                           {"random-starts", 0, true, &CommandLine::random_starts_given, nullptr},
                           {"parameters", 0, true, &CommandLine::parameters, nullptr},
+                          {"diagram", 0, true, &CommandLine::diagram, nullptr},
                           {"power", 0, false, nullptr, &CommandLine::power},
                           {"set", 0, true, &CommandLine::set, nullptr},
                           {"population", 0, true, &CommandLine::population, nullptr},
@@ -183,6 +184,8 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
   if ((line.estimates || line.measures) && !line.fit)
     line.error = "--estimates and --measures write what --fit finds: give --fit";
   if (line.parameters && !line.fit) line.error = "--parameters writes what --fit finds: give --fit";
+  if (line.diagram && !line.fit)
+    line.error = "--diagram draws the estimates --fit finds: give --fit";
   if (line.random_starts_given && !line.fit)
     line.error = "--random-starts gives --fit more starts: give --fit";
   if (line.random_starts_given && line.error.empty()) {
@@ -299,6 +302,9 @@ std::string usage() {
          "      --parameters=FILE  with --fit, the report's table as CSV, a row a parameter\n"
          "                         (one held equal once): estimate, SE, z, p, the interval\n"
          "                         (--ci), and the standardized ones with --standardized\n"
+         "      --diagram=FILE     with --fit, the model's path diagram as SVG with each free\n"
+         "                         path's estimate (std.all with --standardized) and stars\n"
+         "                         for p < .05, .01, .001; a drawing for each group\n"
          "      --power            ask nothing: the power of a study of the model (-m, -n or\n"
          "                         --times, the model options) to detect what --test or\n"
          "                         --against name, analytic, and the fewest cases that reach\n"

@@ -18,6 +18,8 @@ struct CommandLine {
   std::optional<std::string> svg, draw, lavaan, dynamics;
   /// With --fit: the files the estimates and the fit measures go to, as CSV.
   std::optional<std::string> estimates, measures, parameters;
+  /// With --fit: the file the path diagram with the estimates goes to, as SVG.
+  std::optional<std::string> diagram;
   /// With --fit: how many starts to try besides the data's (--random-starts=K).
   std::optional<std::string> random_starts_given;
   int random_starts = 0;

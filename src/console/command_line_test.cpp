@@ -50,7 +50,8 @@ TEST(CommandLine, ReadsOptionsTheGnuWay) {
       {{"-x"}, "error: invalid option -- 'x'"},
       {{"-qx"}, "error: invalid option -- 'x'"},
       {{"--d=x"},
-       "error: option '--d' is ambiguous; possibilities: '--data' '--draw' '--dynamics' '--dropout'"},
+       "error: option '--d' is ambiguous; possibilities: '--data' '--draw' '--dynamics' "
+       "'--diagram' '--dropout'"},
       {{"--model"}, "error: option '--model' requires an argument"},
       {{"-n"}, "error: option requires an argument -- 'n'"},
       {{"--quiet=yes"}, "error: option '--quiet' doesn't allow an argument"},
@@ -110,6 +111,7 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--estimates=e.csv", "s.inp"},
        "--estimates and --measures write what --fit finds: give --fit"},
       {{"--parameters=p.csv", "s.inp"}, "--parameters writes what --fit finds: give --fit"},
+      {{"--diagram=d.svg", "s.inp"}, "--diagram draws the estimates --fit finds: give --fit"},
       {{"--standardized=yes", "s.inp"}, "option '--standardized' doesn't allow an argument"},
       {{"--ci=95", "s.inp"},
        "the confidence level '95' is not a number between 0 and 1, such as 0.95"},
@@ -135,7 +137,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndStatus) {
                            "  2 ",       "  130 ",      "143",
                            "--lavaan",   "--columns",   "--id",
                            "--missing",  "--dynamics",  "--change-coupling",
-                           "--fit",      "--estimates", "--measures"})
+                           "--fit",      "--estimates", "--measures",
+                           "--diagram"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   // The manual page describes every option the program takes, and no other.
   const std::string manual = golden("../../doc/ldsgen.1");

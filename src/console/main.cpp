@@ -239,7 +239,8 @@ int fit(const ldsgen::CommandLine& line) {
   for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg},
                                    {&kEstimates, &line.estimates},
                                    {&kMeasures, &line.measures},
-                                   {&kParameters, &line.parameters}}) {
+                                   {&kParameters, &line.parameters},
+                                   {&kSvg, &line.diagram}}) {
     if (!*name) continue;
     const ldsgen::OpenedScript check = kind->check(**name);
     if (check.status != ldsgen::OpenedScript::kOpened)
@@ -255,6 +256,7 @@ int fit(const ldsgen::CommandLine& line) {
   ldsgen::FitRequest request;
   request.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
   request.options.figure = line.svg.has_value();
+  request.options.diagram = line.diagram.has_value();
   request.options.random_starts = line.random_starts;
   FileSource source(*line.data);
   // Memory for the data's patterns and the model's matrices can run out: said, not a crash.
@@ -280,13 +282,21 @@ int fit(const ldsgen::CommandLine& line) {
   if (run.status == ldsgen::FitRun::kFitted)
     std::cout << ldsgen::fit_report(o, run.model, run.occasions, shown) << std::flush;
   for (const std::string& warning : o.warnings) say("ldsgen: warning: " + printable(warning));
+  // A diagram of estimates that are not the fit's maximum would be taken for one: none is drawn.
+  const std::string undrawn =
+      line.diagram ? "ldsgen: the diagram '" + printable(*line.diagram) + "' is not written: " : "";
   if (run.status == ldsgen::FitRun::kRefused) {
     say("ldsgen: " + shown + ": " + printable(run.problem));
+    if (line.diagram) say(undrawn + "the data were not fitted");
     return 1;
   }
-  if (!o.converged) return 1;
+  if (!o.converged) {
+    if (line.diagram) say(undrawn + "the fit did not converge");
+    return 1;
+  }
   // The dynamics the fit says, from its values in full: the figure of the expected change.
   if (line.svg && store_svg(*line.svg, o.svg) != 0) return 1;
+  if (line.diagram && store_svg(*line.diagram, o.diagram) != 0) return 1;
   auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
     return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
   };

@@ -8,6 +8,7 @@
 
 #include "parameters.h"
 #include "svg.h"
+#include "words.h"
 
 namespace ldsgen {
 
@@ -139,7 +140,8 @@ std::string node_name(const Node& n, const Stems& stems, int indicators) {
 class Drawing {
  public:
   // The bivariate drawing leaves room on its left for the covariances of y's and x's factors
-  // in gutters, and right of them for the initial levels' variances' labels.
+  // in gutters, and right of them for the initial levels' variances' labels; the univariate one
+  // for the initial level's variance's label, where a fit's value is wider than its name.
   // Columns are wide enough for the widest label between two of them.
   // Covariates stand in a band above y's block (and below x's), `band` high; their lanes need
   // room for a label `lane_label` wide between the triangle and the initial level or slope.
@@ -151,7 +153,7 @@ class Drawing {
         column_width_(std::max(220.0, 2 * (between + 24))),
         last_(last),
         bivariate_(bivariate),
-        left_(bivariate ? std::max(150.0, 125 + label_width) : 130) {
+        left_(bivariate ? std::max(150.0, 125 + label_width) : std::max(130.0, 66 + label_width)) {
     for (std::int64_t i = 1; i <= last; ++i) {
       if (last > 6 && i == 4) {
         ellipsis_ = static_cast<double>(columns_++);
@@ -216,8 +218,11 @@ class Drawing {
     return {(x_of_column(0) + slope_x()) / 2, band_ + (var == 'y' ? 40.0 : 940.0)};
   }
 
-  /// Right of every column, where a path can run from top to bottom.
-  double right_gutter() const { return x_of_column(columns_ - 1) + 130; }
+  /// Right of every column, and of the slope and its variance's label, where a path can run from
+  /// top to bottom.
+  double right_gutter() const {
+    return std::max(x_of_column(columns_ - 1) + 130, slope_x() + 60 + arc_label_);
+  }
   double ellipsis() const { return ellipsis_; }
   std::int64_t last() const { return last_; }
   bool bivariate() const { return bivariate_; }
@@ -252,13 +257,23 @@ struct PathLabel {
 
 class Namer {
  public:
-  Namer(const Stems& stems, const std::vector<std::string>& covariates, int indicators)
+  Namer(const Stems& stems, const std::vector<std::string>& covariates, int indicators,
+        const DiagramValues* values = nullptr)
       : stems_(stems),
+        covariates_(covariates),
+        indicators_(indicators),
+        values_(values),
         table_(parameters(every_part(stems, covariates, indicators))),
         conditional_(!covariates.empty()) {}
   PathLabel label(const Path& p) {
     if (p.param.fixed) return {p.param.value, "fixed"};
     Meaning m = meaning(p, table_, stems_, conditional_);
+    if (values_) {
+      // The fit's value in place of the name and its label: a value held equal is the same on
+      // every path that carries it, as the fit gives it for each statement.
+      const std::string* value = value_of(p);
+      return value ? PathLabel{*value, "estimate"} : PathLabel{m.symbol, "free"};
+    }
     if (!p.param.label.empty()) {
       // Parameters held equal share one name: the first meaning seen with a label names it.
       auto [it, added] = by_label_.emplace(p.param.label, m);
@@ -276,7 +291,27 @@ class Namer {
   const std::vector<Meaning>& legend() const { return legend_; }
 
  private:
+  // A variable as the R script names it, in lower case.
+  std::string r_name(const Node& n) const {
+    return n.role == 'c' ? lower_case(covariates_[n.covariate]) : node_name(n, stems_, indicators_);
+  }
+  // The path's value by its statement as the R script states it: a covariance either way round.
+  const std::string* value_of(const Path& p) const {
+    const std::string from = r_name(p.from), to = r_name(p.to);
+    const std::string key = p.kind == Path::kLoading ? from + " =~ " + to
+                            : p.kind == Path::kMean
+                                ? to + " ~1"
+                                : to + (p.kind == Path::kRegression ? " ~ " : " ~~ ") + from;
+    auto found = values_->by_statement.find(key);
+    if (found == values_->by_statement.end() && p.kind == Path::kCovariance)
+      found = values_->by_statement.find(from + " ~~ " + to);
+    return found == values_->by_statement.end() ? nullptr : &found->second;
+  }
+
   const Stems& stems_;
+  const std::vector<std::string>& covariates_;
+  int indicators_;
+  const DiagramValues* values_;  // a fit's, printed in place of the names; none: the names
   std::vector<Parameter> table_;
   bool conditional_;  // covariates predict the initial levels and slopes
   std::map<std::string, Meaning> by_label_;
@@ -352,7 +387,9 @@ void draw_path(const Drawing& g, const Path& p, Namer* namer, Svg* svg) {
     const Point t = g.triangle(p.to.var);
     const Point from{t.x, t.y + flip * 10}, to = border(p.to, b, t);
     svg->arrow(line_d(from, to), false, "mean");
-    svg->label(beside(from, to, 0.5, p.to.role == 'i' ? 12 * flip : -12 * flip, label.text),
+    // A fit's value, wider than a name, nearer the factor: clear of the routes above the triangle.
+    const double at = std::string_view(label.kind) == "estimate" ? 0.62 : 0.5;
+    svg->label(beside(from, to, at, p.to.role == 'i' ? 12 * flip : -12 * flip, label.text),
                label.text, label.kind);
     return;
   }
@@ -413,7 +450,12 @@ void draw_path(const Drawing& g, const Path& p, Namer* namer, Svg* svg) {
     // Nearer the level, clear of a coupling that rises (or falls) beside the difference score.
     if (p.from.role == 'l' && g.bivariate()) at = 0.35;
   }
-  svg->label(beside(from, to, at, side, label.text), label.text, label.kind);
+  Point place = beside(from, to, at, side, label.text);
+  // A wide label from y's level to its difference score ends left of the coupling that rises
+  // beside the difference score.
+  if (p.from.role == 'l' && p.to.role == 'd' && p.to.var == 'y' && g.bivariate())
+    place.x = std::min(place.x, b.x - 16 - text_width(label.text) / 2);
+  svg->label(place, label.text, label.kind);
 }
 
 // A point on a latent node's circle, `degrees` clockwise from the right (up is -90). The sine
@@ -515,21 +557,35 @@ void draw_covariates(const Drawing& g, const std::vector<const Path*>& paths,
 
 }  // namespace
 
-std::string DiagramReader::svg(bool with_legend) const {
+// A drawing of everything read, with its legend's lines and notes, to be put in a document.
+struct DiagramReader::Drawn {
+  Svg svg;
+  std::vector<std::string> legend, notes;
   bool bivariate = false;
+  std::int64_t last = 0;
+};
+
+DiagramReader::Drawn DiagramReader::draw(const DiagramValues* values, double widest_value) const {
+  Drawn drawn_out;
+  bool& bivariate = drawn_out.bivariate;
   for (const Path& p : paths_) bivariate = bivariate || p.from.var == 'x' || p.to.var == 'x';
   // Room for the widest labels: an initial level's variance, the covariance of an initial level
   // and its slope, and a coupling's (or the residual covariance's) between two columns.
   const std::vector<Parameter> table = parameters(every_part(stems_, covariates(), indicators()));
+  // A fit's values take the names' places: room for the widest of them too.
   auto widest = [&](const char* key, const char* after = "") {
-    return text_width(by_key(table, key)->symbol + after);
+    return std::max(text_width(by_key(table, key)->symbol + after), widest_value);
   };
   // Covariates: a lane each in the band, as wide as its widest label.
   double lane_label = 0;
   for (const Parameter& p : table)
-    if (p.from.role == Role::Covariate) lane_label = std::max(lane_label, text_width(p.symbol));
+    if (p.from.role == Role::Covariate)
+      lane_label = std::max({lane_label, text_width(p.symbol), widest_value});
   const Drawing g(last_, bivariate, std::max(widest("var-y0"), widest("var-x0")),
-                  std::max(widest("cov-y0-sy"), widest("cov-x0-sx")),
+                  // Values go beside the means' arrows from the triangle between the initial
+                  // level and the slope, clear of the routes that leave them upwards: room for
+                  // more than two of them side by side.
+                  std::max({widest("cov-y0-sy"), widest("cov-x0-sx"), 2.4 * widest_value}),
                   bivariate ? widest("coupling-y-to-x", " (3)") : 0,
                   kLane * static_cast<double>(covariates().size()), lane_label);
   std::set<std::tuple<char, char, std::int64_t, int>> seen;
@@ -588,8 +644,8 @@ std::string DiagramReader::svg(bool with_legend) const {
     if (p.kind == Path::kLoading && p.from.role == 'l' && p.to.role == 'o' && !is_zero(p.param))
       measured.insert({p.from.var, p.from.occasion});
   bool phantoms = false;
-  Svg svg;
-  Namer namer(stems_, covariates(), indicators());
+  Svg& svg = drawn_out.svg;
+  Namer namer(stems_, covariates(), indicators(), values);
   for (const Node& n : nodes) {
     const Point c = g.at(n);
     if (n.role == 'l' && measured.count({n.var, n.occasion}) == 0) {
@@ -629,7 +685,7 @@ std::string DiagramReader::svg(bool with_legend) const {
   draw_covariates(g, regressions, covariates(), &namer, &svg);
 
   // Hidden occasions: the chain of levels goes on through the ellipsis.
-  std::vector<std::string> notes;
+  std::vector<std::string>& notes = drawn_out.notes;
   if (g.ellipsis() >= 0) {
     const double ex = g.x_of_column(g.ellipsis());
     for (char var : bivariate ? std::string("yx") : std::string("y")) {
@@ -664,9 +720,18 @@ std::string DiagramReader::svg(bool with_legend) const {
     std::vector<std::string> named;
     for (const auto& [code, name] : groups()) named.push_back(name + " (" + code + ")");
     notes.push_back("Fitted in groups by " + group_column() + ": " + in_words(named) +
-                    "; a parameter free in each group is drawn with its label in " +
-                    groups().front().second + ".");
+                    (values ? "; each group's values are drawn under its name."
+                            : "; a parameter free in each group is drawn with its label in " +
+                                  groups().front().second + "."));
   }
+  for (const Meaning& m : namer.legend()) drawn_out.legend.push_back(m.symbol + ": " + m.text);
+  drawn_out.last = g.last();
+  return drawn_out;
+}
+
+std::string DiagramReader::svg(bool with_legend) const {
+  const Drawn drawn = draw(nullptr, 0);
+  const Svg& svg = drawn.svg;
 
   // The legend, if wanted, goes below the drawing; the canvas ends a margin past both.
   std::string legend;
@@ -677,14 +742,14 @@ std::string DiagramReader::svg(bool with_legend) const {
     width = std::max(width, 20 + text_width(text));
   };
   if (with_legend) {
-    for (const Meaning& m : namer.legend()) legend_line("legend", m.symbol + ": " + m.text);
-    for (const std::string& note : notes) legend_line("note", note);
+    for (const std::string& line : drawn.legend) legend_line("legend", line);
+    for (const std::string& note : drawn.notes) legend_line("note", note);
   }
   width += kMargin;
   const double height = (with_legend ? y + 6 : svg.bottom()) + kMargin;
 
-  const std::string model = bivariate ? "bivariate" : "univariate";
-  const std::string occasions = std::to_string(g.last());
+  const std::string model = drawn.bivariate ? "bivariate" : "univariate";
+  const std::string occasions = std::to_string(drawn.last);
   return svg_document(width, height,
                       "Path diagram of the " + model + " latent difference score model, " +
                           occasions + " occasions",
@@ -693,6 +758,50 @@ std::string DiagramReader::svg(bool with_legend) const {
                       "covariances. Fixed values are printed; free parameters are named, with "
                       "their equality labels in parentheses.",
                       svg.body() + legend);
+}
+
+std::string DiagramReader::svg(const std::vector<DiagramValues>& drawings,
+                               const std::string& note) const {
+  // Each drawing under its title, moved down below the one before, all of one layout: room for
+  // the widest value of any.
+  double widest = 0;
+  for (const DiagramValues& values : drawings)
+    for (const auto& [statement, text] : values.by_statement)
+      widest = std::max(widest, text_width(text));
+  std::string body;
+  double top = 0, width = 0;
+  Drawn drawn;
+  for (const DiagramValues& values : drawings) {
+    drawn = draw(&values, widest);
+    if (!values.title.empty()) {
+      body += "  <text class=\"heading\" x=\"20\" y=\"" + number(top + 24) +
+              "\" font-weight=\"bold\">" + escape(values.title) + "</text>\n";
+      width = std::max(width, 20 + text_width(values.title));
+      top += 30;
+    }
+    body +=
+        "  <g transform=\"translate(0 " + number(top) + ")\">\n" + drawn.svg.body() + "  </g>\n";
+    top += drawn.svg.bottom();
+    width = std::max(width, drawn.svg.right());
+  }
+  // The notes of the drawing (each group's are the same), then what the values are.
+  double y = top + 10;
+  std::vector<std::string> lines = drawn.notes;
+  lines.push_back(note);
+  for (const std::string& line : lines) {
+    body += "  <text class=\"note\" x=\"20\" y=\"" + number(y += 18) + "\">" + escape(line) +
+            "</text>\n";
+    width = std::max(width, 20 + text_width(line));
+  }
+  const std::string model = drawn.bivariate ? "bivariate" : "univariate";
+  return svg_document(width + kMargin, y + 6 + kMargin,
+                      "Path diagram of the " + model + " latent difference score model, " +
+                          std::to_string(drawn.last) + " occasions, with the fit's estimates",
+                      "Observed variables are squares, latent variables circles. One-headed "
+                      "arrows are loadings and regressions, two-headed arrows variances and "
+                      "covariances. Fixed values are printed as fixed; each free parameter's "
+                      "estimate is printed on its path, its stars saying how significant it is.",
+                      body);
 }
 
 std::string path_diagram(std::string_view script, std::vector<std::string>* unknown, bool legend) {

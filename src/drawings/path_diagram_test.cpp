@@ -7,8 +7,10 @@
 #include <regex>
 #include <sstream>
 
+#include "fit_problem.h"
 #include "model.h"
 #include "script.h"
+#include "statements.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -110,6 +112,123 @@ TEST(PathDiagram, NoLabelIsCrossedByAPath) {
       expect_no_label_crossed(path_diagram(script_of(m, n)));
     }
   }
+}
+
+// The values of every free statement of a model's script, `text` each (`wide` that of a mean, a
+// variance or a covariance, which may be large), as a fit gives them: by the statement as the R
+// script states it, a drawing for each group.
+std::vector<DiagramValues> every_value(const Model& m, std::int64_t n, const std::string& text,
+                                       const std::string& wide = "") {
+  const FitProblem problem = problem_of(m, n, {});
+  std::vector<DiagramValues> drawings(std::max<std::size_t>(1, m.groups.size()));
+  for (const StatementRow& row :
+       statement_rows(m, problem, std::vector<double>(problem.group.size()), {})) {
+    std::size_t g = 0;
+    while (g < m.groups.size() && m.groups[g].code != row.group) ++g;
+    drawings[g].title = row.group.empty() ? "" : "Group " + row.group;
+    drawings[g].by_statement[row.lhs + " " + row.op + (row.rhs.empty() ? "" : " " + row.rhs)] =
+        wide.empty() || row.op == "~" || row.op == "=~" ? text : wide;
+  }
+  return drawings;
+}
+
+std::string drawn_with(const Model& m, std::int64_t n, const std::vector<DiagramValues>& values,
+                       const std::string& note = "Estimates.") {
+  DiagramReader reader;
+  reader.text(script_of(m, n));
+  reader.end();
+  return reader.svg(values, note);
+}
+
+// With a fit's values, every free path of every variant finds its statement's value, and no
+// Mplus label or name is left; values as wide as a fit prints overlap nothing, nor does a path
+// cross them.
+TEST(PathDiagram, AFitsValuesTakeEveryNamesPlaceClearOfTheRest) {
+  std::vector<Model> models = variants();
+  models.push_back(with_options({{"times", "0 1 2 4 6"}}, ModelKind::Bivariate));
+  for (const Model& m : models) {
+    for (int n : {2, 3, 5, 8}) {
+      if (!m.times.empty() && n != 5) continue;
+      SCOPED_TRACE(describe(m) + " " + std::to_string(n));
+      // Effects are within a few units; means and variances may be hundreds.
+      const std::string svg = drawn_with(m, n, every_value(m, n, "-1.234***", "-123.456***"));
+      EXPECT_EQ(count(svg, "class=\"label free\""), 0);
+      EXPECT_EQ(count(svg, "class=\"label estimate\""),
+                count(path_diagram(script_of(m, n)), "class=\"label free\""));
+      EXPECT_EQ(count(svg, "class=\"legend\""), 0);
+      EXPECT_FALSE(std::regex_search(svg, std::regex("class=\"label[^>]*>[^<]*\\("))) << "a label";
+      const std::vector<Box> all = boxes(svg);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_GE(all[i].left, 0) << all[i].what;
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+          const Box &a = all[i], &b = all[j];
+          EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+                      b.bottom <= a.top)
+              << a.what << "\n"
+              << b.what;
+        }
+      }
+      expect_no_label_crossed(svg);
+    }
+  }
+}
+
+// Each value on its own path; a statement the fit did not give keeps its parameter's symbol
+// (without a label's number); each group's drawing under its title, below the one before, the
+// notes and then what the values are under them all.
+TEST(PathDiagram, PrintsEachStatementsValueOnItsPath) {
+  const Model uni;
+  std::vector<DiagramValues> values = every_value(uni, 5, "0.5");
+  values[0].by_statement["dy3 ~ ly3"] = "-0.203***";
+  values[0].by_statement["sy ~~ y0"] = "0.018";  // lavaan's order
+  values[0].by_statement.erase("y0 ~1");
+  const std::string svg = drawn_with(uni, 5, values, "Estimates of the ML fit.");
+  for (const char* label :
+       {">-0.203***</text>", ">0.018</text>", "class=\"label free\" x=\"", ">μy0</text>",
+        "<text class=\"note\" x=\"20\" y=\"", ">Estimates of the ML fit.</text>"})
+    EXPECT_EQ(count(svg, label), 1) << label;
+  EXPECT_NE(svg.find("<title>Path diagram of the univariate latent difference score model, 5 "
+                     "occasions, with the fit's estimates</title>"),
+            std::string::npos);
+
+  // A free loading (of a script edited by hand) by its =~ statement.
+  std::string text = script_of(uni, 3);
+  text.insert(text.find("OUTPUT:"), "ly2 by y1*;\n");
+  DiagramReader edited;
+  edited.text(text);
+  edited.end();
+  EXPECT_EQ(count(edited.svg({{"", {{"ly2 =~ y1", "0.700**"}}}}, ""), ">0.700**</text>"), 1);
+
+  Model grouped = with_options({{"columns", "y1 y2 y3 y4 y5 sex"},
+                                {"groups", "sex"},
+                                {"group-codes", "1=girls 2=boys"},
+                                {"equal", "beta-y"}});
+  values = every_value(grouped, 5, "1.5");
+  values[1].by_statement["dy1 ~ ly1"] = "2.5**";
+  values[1].by_statement["y0 ~1"] = "-1234.567***";
+  const std::string both = drawn_with(grouped, 5, values);
+  EXPECT_EQ(count(both, ">2.5**</text>"), 1);
+  EXPECT_EQ(count(both, "<g transform=\"translate(0 "), 2);
+  // Both drawings of one layout, made room for the widest value of either.
+  auto nodes = [](const std::string& part) {
+    std::string all;
+    const std::regex node("<(circle|rect) class=\"(latent|observed)[^>]*>");
+    for (auto m = std::sregex_iterator(part.begin(), part.end(), node); m != std::sregex_iterator();
+         ++m)
+      all += m->str() + "\n";
+    return all;
+  };
+  const std::size_t second = both.rfind("<g transform");
+  EXPECT_EQ(nodes(both.substr(0, second)), nodes(both.substr(second)));
+  EXPECT_NE(nodes(both.substr(0, second)),
+            nodes(drawn_with(grouped, 5, every_value(grouped, 5, "1.5"))));
+  const std::size_t girls = both.find(">Group 1</text>"), boys = both.find(">Group 2</text>");
+  EXPECT_LT(girls, boys);
+  EXPECT_LT(boys, both.find(">2.5**</text>"));
+  EXPECT_NE(both.find("Fitted in groups by sex: girls (1) and boys (2); each group's values are "
+                      "drawn under its name."),
+            std::string::npos);
+  EXPECT_EQ(both.find("with its label in"), std::string::npos);
 }
 
 // Whether two segments cross (touching ends do not count).

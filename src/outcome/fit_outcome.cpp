@@ -6,6 +6,7 @@
 #include "dynamics_figure.h"
 #include "fit.h"
 #include "fit_checks.h"
+#include "fit_diagram.h"
 #include "inference.h"
 #include "intervals.h"
 #include "model_checks.h"
@@ -142,6 +143,7 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
       own.se_std = row.se_std;
     }
   }
+  if (options.diagram) o.diagram = fit_diagram(m, problem.occasions, o.statements, m.standardized);
   if (options.figure) {
     const std::vector<Estimates> each = fitted_estimates(m, problem, r.values, covariance);
     o.svg = fitted_dynamics_svg(m, each, problem.groups.front().levels);

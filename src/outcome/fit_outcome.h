@@ -20,6 +20,7 @@ namespace ldsgen {
 /// How a fit is made and what it draws.
 struct FitOptions {
   bool figure = false;    // the figure of the change the estimates say
+  bool diagram = false;   // the path diagram with the estimates
   int random_starts = 0;  // more starts about the data's, the best kept
   SearchOptions search;   // limits, tolerances, and a stop callback for a page or a thread
   /// The cases again, for robust ML's second pass (--estimator=mlr); without them the standard
@@ -86,6 +87,9 @@ struct FitOutcome {
   std::string starts;
   /// The figure of the change the estimates say (empty without convergence, or not asked for).
   std::string svg;
+  /// The path diagram with the estimates (fit_diagram.h; empty without convergence, or not asked
+  /// for).
+  std::string diagram;
 };
 
 /// Fits the model to the data of `problem` from the data's start, with the model's starting

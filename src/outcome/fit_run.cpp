@@ -159,6 +159,7 @@ std::string fit_json(const FitRun& run) {
   json.key("estimates").string(o.converged ? estimates_csv(o) : "");
   json.key("measuresCsv").string(o.converged ? measures_csv(o) : "");
   json.key("svg").string(o.svg);
+  json.key("diagram").string(o.diagram);
   return json.done();
 }
 

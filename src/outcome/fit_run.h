@@ -60,7 +60,7 @@ FitRun run_fit(const FitRequest& request, DataSource& source);
 
 /// The run as the page takes it, JSON: `problem` (empty where fitted), and where fitted the
 /// columns read and their places, whether it converged, the cases, the measures and the rows as
-/// objects, the warnings, the tables and the figure.
+/// objects, the warnings, the tables, the figure and the diagram.
 std::string fit_json(const FitRun& run);
 
 }  // namespace ldsgen

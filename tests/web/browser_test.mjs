@@ -724,6 +724,27 @@ let fitSeconds = '', fitLoaded = '';
   check('the report is a table of estimates, and the figure says the equilibrium with its SE',
         table === 21 + 4 && /equilibrium \(y [0-9.]+, SE [0-9.]+; x /.test(words),
         `${table} rows; ${words.slice(0, 300)}`);
+  // The path diagram with the estimates, shown in the Fit section and saved: the console's
+  // --diagram, each free path's value in place of its name.
+  const diagram = p.getByLabel('The path diagram with the estimates, scrollable');
+  const shown = await diagram.locator('svg[role="img"]').count() === 1 ?
+      await diagram.locator('svg').evaluate((svg) => svg.outerHTML) : '';
+  const [drawn] = await Promise.all([
+      p.waitForEvent('download'),
+      p.getByRole('button', { name: 'Download the diagram with estimates (SVG)' }).click()]);
+  const savedDiagram = fs.readFileSync(await drawn.path(), 'utf8');
+  execFileSync(ldsgen, ['--fit', '-m', '1', '-d', 'fit.dat', '-n', '5', '--diagram=d.svg'],
+               { cwd: dir, stdio: 'ignore' });
+  const console_ = fs.readFileSync(path.join(dir, 'd.svg'), 'utf8');
+  const values = (svg) => [...svg.matchAll(/class="label estimate"[^>]*>([^<]*)</g)].map((m) => m[1]);
+  check('the Fit section shows the path diagram with the estimates and saves the console\'s ' +
+        '--diagram',
+        values(shown).length === 45 && values(shown).some((v) => v.endsWith('***')) &&
+        !shown.includes('class="label free"') && drawn.suggestedFilename() === 'fit-fit-diagram.svg' &&
+        values(savedDiagram).join(' ') === values(console_).join(' ') &&
+        savedDiagram.includes('>Estimates of the ML fit; * p &lt; .05'),
+        `${values(shown).length} values shown, saved as ${drawn.suggestedFilename()}: ` +
+        `${values(savedDiagram).join(' ')} against ${values(console_).join(' ')}`);
   await p.locator('#fit-section').screenshot({ path: path.join(out, 'fit.png') });
   // A long fit: the page answers meanwhile, and Stop ends it.
   fs.writeFileSync(file, cases(100000));

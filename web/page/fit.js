@@ -49,7 +49,8 @@ function fitFollowsAnswers() {
   if ([fitted.said, stale].includes($('fit-status').textContent))
     $('fit-status').textContent = current ? fitted.said : stale;
   $('fit-result').classList.toggle('stale', !current);
-  for (const b of ['download-estimates', 'download-measures', 'download-fit-svg'])
+  for (const b of ['download-estimates', 'download-measures', 'download-fit-svg',
+                   'download-fit-diagram'])
     setDisabled($(b), !current || !fitted.converged);
 }
 
@@ -101,12 +102,15 @@ function showFit(f) {
     tr.append(name, ...cells);
     return tr;
   }));
-  if (f.svg) {
-    const svg = new DOMParser().parseFromString(f.svg, 'image/svg+xml').documentElement;
-    svg.setAttribute('role', 'img');
-    $('fit-figure').replaceChildren(document.importNode(svg, true));
-  } else {
-    $('fit-figure').replaceChildren();
+  // The path diagram with the estimates, then the figure of the change they say.
+  for (const [id, text] of [['fit-diagram', f.diagram], ['fit-figure', f.svg]]) {
+    if (text) {
+      const svg = new DOMParser().parseFromString(text, 'image/svg+xml').documentElement;
+      svg.setAttribute('role', 'img');
+      $(id).replaceChildren(document.importNode(svg, true));
+    } else {
+      $(id).replaceChildren();
+    }
   }
   $('fit-section').hidden = false;
   fitFollowsAnswers();
@@ -184,3 +188,5 @@ $('download-measures').addEventListener('click',
                                        () => saveFitted('measuresCsv', 'text/csv', '-measures.csv'));
 $('download-fit-svg').addEventListener('click',
                                       () => saveFitted('svg', 'image/svg+xml', '-fit.svg'));
+$('download-fit-diagram').addEventListener(
+    'click', () => saveFitted('diagram', 'image/svg+xml', '-fit-diagram.svg'));
