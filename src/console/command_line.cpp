@@ -44,6 +44,10 @@ const std::vector<Option>& options() {
                           {"measures", 0, true, &CommandLine::measures, nullptr},
                           {"random-starts", 0, true, &CommandLine::random_starts_given, nullptr},
                           {"parameters", 0, true, &CommandLine::parameters, nullptr},
+                          {"compare", 0, true, &CommandLine::compare, nullptr},
+                          {"jobs", 0, true, &CommandLine::jobs_given, nullptr},
+                          {"comparison", 0, true, &CommandLine::comparison, nullptr},
+                          {"tests", 0, true, &CommandLine::tests, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -54,7 +58,9 @@ const std::vector<Option>& options() {
 }
 
 void take(CommandLine* line, const Option& option, const std::string& value) {
-  if (option.answer) {
+  if (option.answer == &CommandLine::tests && value == "all") {
+    line->all_tests = true;  // which tests; a file's name is any other value
+  } else if (option.answer) {
     line->*option.answer = value;
   } else if (option.flag) {
     line->*option.flag = true;
@@ -169,7 +175,26 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
   if ((line.estimates || line.measures) && !line.fit)
     line.error = "--estimates and --measures write what --fit finds: give --fit";
   if (line.parameters && !line.fit) line.error = "--parameters writes what --fit finds: give --fit";
-  if (line.random_starts_given && !line.fit)
+  // A comparison asks nothing, as a fit, and writes only its own tables.
+  if (line.compare && (line.script || line.draw || line.dynamics || line.lavaan || line.fit ||
+                       line.svg || line.estimates || line.measures || line.parameters))
+    line.error =
+        "--compare fits the variants to the data file and writes their comparison: "
+        "give -m, -d, -n and the model options";
+  if (line.compare && line.error.empty() && (!line.model || !line.data || !line.occasions))
+    line.error =
+        "--compare asks nothing: give the model (-m), the data file (-d) and the occasions (-n)";
+  if ((line.jobs_given || line.comparison || line.tests || line.all_tests) && !line.compare)
+    line.error = "--jobs, --comparison and --tests are a comparison's: give --compare";
+  if (line.jobs_given && line.error.empty()) {
+    const std::string& k = *line.jobs_given;
+    if (k.empty() || k.size() > 3 || k.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(k) < 1 || std::stoi(k) > 256)
+      line.error = "--jobs takes a count of variants fitted at once from 1 to 256, not '" + k + "'";
+    else
+      line.jobs = static_cast<unsigned>(std::stoi(k));
+  }
+  if (line.random_starts_given && !line.fit && !line.compare)
     line.error = "--random-starts gives --fit more starts: give --fit";
   if (line.random_starts_given && line.error.empty()) {
     // A count the search can afford: each start is a whole fit.
@@ -192,9 +217,9 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
                        [&](const auto& g) { return g.first == name; });
   };
   // The fit finds the columns a header names; a script's data have none.
-  if (line.error.empty() && given("id") && !given("columns") && !line.fit)
+  if (line.error.empty() && given("id") && !given("columns") && !line.fit && !line.compare)
     line.error = "--id names one of the data file's columns: give them all with --columns";
-  if (line.error.empty() && given("covariates") && !given("columns") && !line.fit)
+  if (line.error.empty() && given("covariates") && !given("columns") && !line.fit && !line.compare)
     line.error = "--covariates names columns of the data file: give them all with --columns";
   if (line.error.empty()) line.error = set_model_options(&line.variant, line.model_options);
   return line;
@@ -269,6 +294,19 @@ std::string usage() {
          "      --parameters=FILE  with --fit, the report's table as CSV, a row a parameter\n"
          "                         (one held equal once): estimate, SE, z, p, the interval\n"
          "                         (--ci), and the standardized ones with --standardized\n"
+         "      --compare=OPTIONS  ask nothing: fit every combination of the values of these\n"
+         "                         model options (change, y-change, x-change, coupling,\n"
+         "                         change-coupling, residuals, invariance, equal), the rest\n"
+         "                         as given, to the data file read once, and print the\n"
+         "                         variants' measures, AIC and BIC weights and the\n"
+         "                         likelihood-ratio tests of those nested in one another\n"
+         "      --jobs=N           with --compare, fit N variants at once (default: every\n"
+         "                         core); the results are the same for any N\n"
+         "      --comparison=FILE  with --compare, the table as CSV, a row a variant\n"
+         "      --tests=FILE       with --compare, the nested tests as CSV: restricted,general,\n"
+         "                         chisq.diff,df.diff,pvalue (and scaling with MLR)\n"
+         "      --tests=all        with --compare, test every nested pair, not only each\n"
+         "                         variant against those it is directly nested in\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

@@ -30,6 +30,12 @@ struct CommandLine {
   bool quiet = false, help = false, version = false, no_legend = false;
   /// Fit the model to the data file and report, asking nothing.
   bool fit = false;
+  /// --compare=OPTIONS: fit every combination of these model options' values, asking nothing;
+  /// on --jobs threads (0: the machine's cores), the table to --comparison, the nested tests to
+  /// --tests FILE, every nested pair tested with --tests=all.
+  std::optional<std::string> compare, jobs_given, comparison, tests;
+  unsigned jobs = 0;
+  bool all_tests = false;
   std::string error;  // why the command line is refused; empty when it is taken
 };
 

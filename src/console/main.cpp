@@ -9,9 +9,11 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "answers.h"
 #include "command_line.h"
+#include "compare.h"
 #include "console.h"
 #include "data_file.h"
 #include "dialogue.h"
@@ -65,6 +67,13 @@ const Beside kMeasures{"table of fit measures",
 const Beside kParameters{"table of parameters",
                          "it is not a table of parameters ldsgen wrote, and is left as it is",
                          ldsgen::open_parameters_file, ldsgen::check_parameters_file};
+
+const Beside kComparison{"table of variants",
+                         "it is not a table of variants ldsgen wrote, and is left as it is",
+                         ldsgen::open_comparison_file, ldsgen::check_comparison_file};
+const Beside kTests{"table of nested tests",
+                    "it is not a table of nested tests ldsgen wrote, and is left as it is",
+                    ldsgen::open_tests_file, ldsgen::check_tests_file};
 
 // Why a file beside the script could not be opened.
 std::string not_opened(const Beside& kind, const std::string& name,
@@ -289,6 +298,99 @@ int fit(const ldsgen::CommandLine& line) {
   return std::cout ? 0 : 1;
 }
 
+// Fits every variant the comparison names to the whole data file and prints their table and
+// the nested tests: status 1 where the file can't be read or no variant converged.
+int compare(const ldsgen::CommandLine& line) {
+  std::vector<std::string> identities;
+  for (const auto& [kind, name] :
+       {std::pair{&kComparison, &line.comparison}, {&kTests, &line.tests}}) {
+    if (!*name) continue;
+    const ldsgen::OpenedScript check = kind->check(**name);
+    if (check.status != ldsgen::OpenedScript::kOpened)
+      return usage_error(not_opened(*kind, **name, check));
+    const std::string identity = ldsgen::file_identity(**name);
+    if (std::find(identities.begin(), identities.end(), identity) != identities.end())
+      return usage_error("two of the files the comparison writes would be one file, '" +
+                         printable(**name) + "': give them names of their own");
+    identities.push_back(identity);
+  }
+  ldsgen::CompareRequest request;
+  request.fit.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
+  request.options = line.model_options;
+  request.vary = *line.compare;
+  request.fit_options.random_starts = line.random_starts;
+  request.jobs = line.jobs > 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
+  request.all_tests = line.all_tests;
+  FileSource source(*line.data);
+  std::optional<ldsgen::Comparison> compared;
+  try {
+    compared = ldsgen::run_compare(request, source);
+  } catch (const std::bad_alloc&) {
+    say("ldsgen: not enough memory to fit the variants to '" + printable(*line.data) + "'");
+    return 1;
+  }
+  const ldsgen::Comparison& c = *compared;
+  const ldsgen::FitRun& run = c.run;
+  const std::string shown = printable(*line.data);
+  if (run.status == ldsgen::FitRun::kAnswers) return usage_error(run.problem);
+  if (run.status == ldsgen::FitRun::kUnread) {
+    say("ldsgen: " + run.problem);
+    return 1;
+  }
+  for (const std::string& why : run.misread) say("ldsgen: " + shown + ": " + printable(why));
+  for (const std::string& warning : run.check_warnings)
+    say("ldsgen: warning: " + shown + ": " + printable(warning));
+  for (const std::string& advice : run.advice) say("ldsgen: " + shown + ": " + printable(advice));
+  if (run.status == ldsgen::FitRun::kRefused) {
+    say("ldsgen: " + shown + ": " + printable(run.problem));
+    return 1;
+  }
+  for (const std::string& left : c.left_out)
+    say("ldsgen: left out, not fitted together: " + printable(left));
+  std::cout << ldsgen::comparison_report(c, shown) << std::flush;
+  // A warning every variant gives is said once; another with the variant it is of.
+  const auto& first = c.variants.front().outcome.warnings;
+  for (const std::string& warning : first) {
+    const bool everywhere = std::all_of(c.variants.begin(), c.variants.end(), [&](const auto& v) {
+      return std::find(v.outcome.warnings.begin(), v.outcome.warnings.end(), warning) !=
+             v.outcome.warnings.end();
+    });
+    if (everywhere) say("ldsgen: warning: " + printable(warning));
+  }
+  bool any = false;
+  for (std::size_t k = 0; k < c.variants.size(); ++k) {
+    const ldsgen::ComparedVariant& v = c.variants[k];
+    any = any || v.fitted();
+    const std::string which = "variant " + std::to_string(k + 1) + " (" + v.name + "): ";
+    if (!v.identified) say("ldsgen: warning: " + which + "not identified, and not fitted");
+    for (const std::string& warning : v.outcome.warnings) {
+      const bool everywhere =
+          std::all_of(c.variants.begin(), c.variants.end(), [&](const auto& other) {
+            return std::find(other.outcome.warnings.begin(), other.outcome.warnings.end(),
+                             warning) != other.outcome.warnings.end();
+          });
+      if (!everywhere) say("ldsgen: warning: " + which + printable(warning));
+    }
+  }
+  for (const ldsgen::NestedTest& t : c.tests)
+    if (t.test.negative)
+      say("ldsgen: warning: the scaling factor of the difference of variants " +
+          std::to_string(t.restricted + 1) + " and " + std::to_string(t.general + 1) +
+          " is negative: no test");
+  if (!any) {
+    say("ldsgen: no variant converged");
+    return 1;
+  }
+  auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
+    return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
+  };
+  const bool unwritten =
+      (line.comparison && table(kComparison, *line.comparison, ldsgen::comparison_csv(c)) != 0) ||
+      (line.tests && table(kTests, *line.tests, ldsgen::tests_csv(c)) != 0);
+  if (unwritten) return 1;
+  return std::cout ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,6 +408,7 @@ int main(int argc, char** argv) {
   }
   if (line.draw) return draw(*line.draw, line.svg, !line.no_legend);
   if (line.fit) return fit(line);
+  if (line.compare) return compare(line);
   if (line.dynamics) {
     std::optional<std::int64_t> occasions;
     if (line.occasions) {

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "fit_report.h"
 #include "formats.h"
 #include "model_options.h"
 #include "moments.h"
@@ -19,7 +18,7 @@ namespace ldsgen {
 namespace {
 
 // The options whose values a comparison takes from the page's list of them.
-constexpr const char* kListed[] = {"y-change",  "x-change",  "coupling",
+constexpr const char* kListed[] = {"y-change",        "x-change",  "coupling",
                                    "change-coupling", "residuals", "invariance"};
 
 // The model's options as given with a variant's settings in place of theirs: --change varies
@@ -106,10 +105,10 @@ void test_nested(Comparison* c, const std::vector<std::unique_ptr<FitProblem>>& 
       const FitOutcome &r = c->variants[i].outcome, &g = c->variants[j].outcome;
       const double t0 = -2 * r.log_likelihood, t1 = -2 * g.log_likelihood;
       const double d0 = r.measures->df, d1 = g.measures->df;
-      const DifferenceTest t =
-          c->scaled ? scaled_difference(t0, d0, robust(r, "chisq.scaling.factor"), t1, d1,
-                                        robust(g, "chisq.scaling.factor"))
-                    : likelihood_ratio(t0, d0, t1, d1);
+      const DifferenceTest t = c->scaled
+                                   ? scaled_difference(t0, d0, robust(r, "chisq.scaling.factor"),
+                                                       t1, d1, robust(g, "chisq.scaling.factor"))
+                                   : likelihood_ratio(t0, d0, t1, d1);
       c->tests.push_back({i, j, t});
     }
   }
@@ -154,15 +153,16 @@ std::vector<Settings> compare_grid(std::string_view options, std::string* proble
   std::vector<std::string> named;
   for (std::string_view name : split(options, " \t,")) {
     const std::vector<std::string> values = comparable_values(name);
-    const bool both_changes = (name == "change" && (std::count(named.begin(), named.end(),
-                                                               "y-change") +
-                                                    std::count(named.begin(), named.end(),
-                                                               "x-change")) > 0) ||
-                              (name != "change" && name.find("-change") == 1 &&
-                               std::count(named.begin(), named.end(), "change") > 0);
+    const bool both_changes =
+        (name == "change" && (std::count(named.begin(), named.end(), "y-change") +
+                              std::count(named.begin(), named.end(), "x-change")) > 0) ||
+        (name != "change" && name.find("-change") == 1 &&
+         std::count(named.begin(), named.end(), "change") > 0);
     if (values.empty()) {
-      *problem = "--compare varies change, y-change, x-change, coupling, change-coupling, "
-                 "residuals, invariance or equal, not '" + std::string(name) + "'";
+      *problem =
+          "--compare varies change, y-change, x-change, coupling, change-coupling, "
+          "residuals, invariance or equal, not '" +
+          std::string(name) + "'";
     } else if (std::count(named.begin(), named.end(), name) > 0 || both_changes) {
       *problem = "--compare names '" + std::string(name) + "' twice";
     }
@@ -254,8 +254,7 @@ Comparison run_compare(const CompareRequest& q, DataSource& source) {
       c.variants.push_back(std::move(variant));
     }
   }
-  for (ComparedVariant& v : c.variants)
-    v.name = name_of(v.settings, c.variants.front().settings);
+  for (ComparedVariant& v : c.variants) v.name = name_of(v.settings, c.variants.front().settings);
   c.scaled = c.run.model.estimator == Estimator::MLR;
 
   // The fits, each from the same data; robust ML's second passes over the file one at a time.
@@ -285,6 +284,7 @@ Comparison run_compare(const CompareRequest& q, DataSource& source) {
     return c;
   }
   weigh(&c);
+  c.all_tests = q.all_tests;
   test_nested(&c, problems, q.all_tests);
   return c;
 }
@@ -334,8 +334,9 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows, bool name
 std::string comparison_report(const Comparison& c, const std::string& data_name) {
   const std::size_t n = c.variants.size();
   std::string text = "Compared " + std::to_string(n) + " variants of the " +
-                     model_in_words(c.run.model, c.run.occasions) + ", varying " +
-                     in_words(c.varied) + ", fitted to " + data_name + " by " +
+                     (c.run.model.kind == ModelKind::Bivariate ? "bivariate" : "univariate") +
+                     " model at " + std::to_string(c.run.occasions) + " occasions, varying " +
+                     in_words(c.varied) + ",\nfitted to " + data_name + " by " +
                      (c.scaled ? "robust ML (MLR)" : "ML") + "\n\n";
   std::vector<std::vector<std::string>> names = {{"#", "variant", "npar", ""}},
                                         criteria = {{"#", "logl", "AIC", "BIC", "BIC2", "dAIC",
@@ -345,10 +346,10 @@ std::string comparison_report(const Comparison& c, const std::string& data_name)
   for (std::size_t k = 0; k < n; ++k) {
     const ComparedVariant& v = c.variants[k];
     const std::string number = std::to_string(k + 1);
-    std::string mark = !v.identified            ? "not identified"
-                       : !v.outcome.converged   ? "not converged"
-                       : !v.outcome.measures    ? "no measures"
-                                                : "";
+    std::string mark = !v.identified          ? "not identified"
+                       : !v.outcome.converged ? "not converged"
+                       : !v.outcome.measures  ? "no measures"
+                                              : "";
     if (c.best_bic == k) mark = "best by BIC";
     if (c.best_aic == k) mark += (mark.empty() ? "best by AIC" : ", AIC");
     names.push_back({number, v.name, std::to_string(v.npar), mark});
@@ -365,21 +366,19 @@ std::string comparison_report(const Comparison& c, const std::string& data_name)
                         cell(v.weight_bic, 3)});
     const std::string interval =
         std::isfinite(m.rmsea_ci_lower) && std::isfinite(m.rmsea_ci_upper)
-            ? "[" + in_decimals(m.rmsea_ci_lower, 3) + ", " + in_decimals(m.rmsea_ci_upper, 3) +
-                  "]"
+            ? "[" + in_decimals(m.rmsea_ci_lower, 3) + ", " + in_decimals(m.rmsea_ci_upper, 3) + "]"
             : "";
-    measures.push_back({number, cell(m.chisq, 3), cell(m.df, 0), p_cell(m.pvalue),
-                        cell(m.rmsea, 3), interval, cell(m.cfi, 3), cell(m.tli, 3),
-                        cell(m.srmr, 3)});
+    measures.push_back({number, cell(m.chisq, 3), cell(m.df, 0), p_cell(m.pvalue), cell(m.rmsea, 3),
+                        interval, cell(m.cfi, 3), cell(m.tli, 3), cell(m.srmr, 3)});
   }
   text += aligned(names, true) + "\n" + aligned(criteria, false) +
           "  dAIC, dBIC: the difference from the least; w: Akaike's and BIC weights\n\n" +
           aligned(measures, false);
-  if (c.scaled)
-    text += "  chisq, p, RMSEA, CFI and TLI: ML's; the tests below are scaled\n";
+  if (c.scaled) text += "  chisq, p, RMSEA, CFI and TLI: ML's; the tests below are scaled\n";
   if (c.tests.empty()) return text + "\nNo variant is nested in another that was fitted.\n";
   text += std::string("\nNested tests") + (c.scaled ? " (Satorra-Bentler scaled difference)" : "") +
-          ": each variant against one it is nested in\n";
+          (c.all_tests ? ": every variant against each it is nested in\n"
+                       : ": each variant against those it is directly nested in\n");
   std::vector<std::vector<std::string>> tests = {
       {"restricted", "general", "chisq diff", "df diff", "p"}};
   if (c.scaled) tests.front().push_back("scaling");
@@ -415,8 +414,8 @@ std::string comparison_csv(const Comparison& c) {
 std::string tests_csv(const Comparison& c) {
   std::string csv = std::string(kTestsHead) + (c.scaled ? ",scaling" : "") + "\n";
   for (const NestedTest& t : c.tests) {
-    csv += quoted(c.variants[t.restricted].name) + "," + quoted(c.variants[t.general].name) +
-           "," + number(t.test.chisq) + "," + number(t.test.df) + "," + number(t.test.pvalue);
+    csv += quoted(c.variants[t.restricted].name) + "," + quoted(c.variants[t.general].name) + "," +
+           number(t.test.chisq) + "," + number(t.test.df) + "," + number(t.test.pvalue);
     csv += (c.scaled ? "," + number(t.test.scaling) : "") + "\n";
   }
   return csv;

@@ -73,8 +73,9 @@ struct Comparison {
   std::vector<NestedTest> tests;
   /// The best by AIC and by BIC, among the variants fitted.
   std::optional<std::size_t> best_aic, best_bic;
-  /// Whether the tests are Satorra and Bentler's scaled differences (robust ML).
-  bool scaled = false;
+  /// Whether the tests are Satorra and Bentler's scaled differences (robust ML), and whether
+  /// every nested pair is tested (else each variant against those it is directly nested in).
+  bool scaled = false, all_tests = false;
 };
 
 /// Reads the data once and fits every variant of the grid to them on `jobs` threads. Where the
