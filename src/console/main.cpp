@@ -372,13 +372,8 @@ int compare(const ldsgen::CommandLine& line) {
       if (!everywhere) say("ldsgen: warning: " + which + printable(warning));
     }
   }
-  for (const ldsgen::NestedTest& t : c.tests)
-    if (t.test.negative)
-      say("ldsgen: warning: the scaling factor of the difference of variants " +
-          std::to_string(t.restricted + 1) + " and " + std::to_string(t.general + 1) +
-          " is negative: no test");
   if (!any) {
-    say("ldsgen: no variant converged");
+    say("ldsgen: no variant was fitted: none is both identified and converged");
     return 1;
   }
   auto table = [](const Beside& kind, const std::string& name, const std::string& text) {

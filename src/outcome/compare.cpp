@@ -346,10 +346,7 @@ std::string comparison_report(const Comparison& c, const std::string& data_name)
   for (std::size_t k = 0; k < n; ++k) {
     const ComparedVariant& v = c.variants[k];
     const std::string number = std::to_string(k + 1);
-    std::string mark = !v.identified          ? "not identified"
-                       : !v.outcome.converged ? "not converged"
-                       : !v.outcome.measures  ? "no measures"
-                                              : "";
+    std::string mark = !v.identified ? "not identified" : !v.fitted() ? "not converged" : "";
     if (c.best_bic == k) mark = "best by BIC";
     if (c.best_aic == k) mark += (mark.empty() ? "best by AIC" : ", AIC");
     names.push_back({number, v.name, std::to_string(v.npar), mark});
