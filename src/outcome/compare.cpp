@@ -335,8 +335,8 @@ std::string comparison_report(const Comparison& c, const std::string& data_name)
   const std::size_t n = c.variants.size();
   std::string text = "Compared " + std::to_string(n) + " variants of the " +
                      (c.run.model.kind == ModelKind::Bivariate ? "bivariate" : "univariate") +
-                     " model at " + std::to_string(c.run.occasions) + " occasions, varying " +
-                     in_words(c.varied) + ",\nfitted to " + data_name + " by " +
+                     " model at " + std::to_string(c.run.occasions) + " occasions,\nvarying " +
+                     in_words(c.varied) + ", fitted to " + data_name + " by " +
                      (c.scaled ? "robust ML (MLR)" : "ML") + "\n\n";
   std::vector<std::vector<std::string>> names = {{"#", "variant", "npar", ""}},
                                         criteria = {{"#", "logl", "AIC", "BIC", "BIC2", "dAIC",
