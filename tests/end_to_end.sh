@@ -427,6 +427,24 @@ bivariate_data
   >stdout 2>stderr
 status=$?
 expect 0 "left out, not fitted together: y-change none, change-coupling both: a change-to-change"
+with "--variants lists the variants" '' --variants=list.txt -m bi -d bi.dat -n 4
+bivariate_data
+printf '# the couplings asked about\ncoupling=none\n--coupling=y-to-x change-coupling=y-to-x\n' >list.txt
+"${program[@]}" --variants=list.txt -m bi -d bi.dat -n 4 --comparison=c.csv >stdout 2>stderr
+status=$?
+expect 0 "warning: 1 case with every value missing left out"
+head -1 c.csv | grep -q '^variant,coupling,change-coupling,npar,' || fail "c.csv: $(head -1 c.csv)"
+grep -q '^"coupling none, change-coupling as given",none,as given,19,' c.csv || fail "$(cat c.csv)"
+"${program[@]}" --variants=absent.txt -m bi -d bi.dat -n 4 >stdout 2>stderr
+status=$?
+expect 1 "cannot read 'absent.txt'"
+printf 'indicators=2\n' >list.txt
+"${program[@]}" --variants=list.txt -m bi -d bi.dat -n 4 >stdout 2>stderr
+status=$?
+expect 2 "the variants' line 1: 'indicators=2' is not NAME=VALUE"
+"${program[@]}" --variants=list.txt --compare=coupling -m bi -d bi.dat -n 4 >stdout 2>stderr
+status=$?
+expect 2 "Try 'ldsgen --help'"
 with "--compare of variants not identified" '' --compare=change -m uni -d two.dat -n 2
 printf '1 2\n2 3\n3 5\n4 4\n5 7\n6 6\n. .\n' >two.dat
 "${program[@]}" --compare=change -m uni -d two.dat -n 2 >stdout 2>stderr

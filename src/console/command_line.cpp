@@ -45,6 +45,7 @@ const std::vector<Option>& options() {
                           {"random-starts", 0, true, &CommandLine::random_starts_given, nullptr},
                           {"parameters", 0, true, &CommandLine::parameters, nullptr},
                           {"compare", 0, true, &CommandLine::compare, nullptr},
+                          {"variants", 0, true, &CommandLine::variants, nullptr},
                           {"jobs", 0, true, &CommandLine::jobs_given, nullptr},
                           {"comparison", 0, true, &CommandLine::comparison, nullptr},
                           {"tests", 0, true, &CommandLine::tests, nullptr},
@@ -176,6 +177,9 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--estimates and --measures write what --fit finds: give --fit";
   if (line.parameters && !line.fit) line.error = "--parameters writes what --fit finds: give --fit";
   // A comparison asks nothing, as a fit, and writes only its own tables.
+  if (line.compare && line.variants)
+    line.error = "--compare makes the variants, --variants lists them: give one";
+  if (line.variants) line.compare = "";
   if (line.compare && (line.script || line.draw || line.dynamics || line.lavaan || line.fit ||
                        line.svg || line.estimates || line.measures || line.parameters))
     line.error =
@@ -300,6 +304,8 @@ std::string usage() {
          "                         as given, to the data file read once, and print the\n"
          "                         variants' measures, AIC and BIC weights and the\n"
          "                         likelihood-ratio tests of those nested in one another\n"
+         "      --variants=FILE    as --compare, the variants listed in FILE instead, a line\n"
+         "                         each of the options' settings (\"coupling=none change=dual\")\n"
          "      --jobs=N           with --compare, fit N variants at once (default: every\n"
          "                         core); the results are the same for any N\n"
          "      --comparison=FILE  with --compare, the table as CSV, a row a variant\n"

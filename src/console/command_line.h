@@ -33,7 +33,8 @@ struct CommandLine {
   /// --compare=OPTIONS: fit every combination of these model options' values, asking nothing;
   /// on --jobs threads (0: the machine's cores), the table to --comparison, the nested tests to
   /// --tests FILE, every nested pair tested with --tests=all.
-  std::optional<std::string> compare, jobs_given, comparison, tests;
+  /// --variants=FILE: the variants a line each, in place of --compare's grid.
+  std::optional<std::string> compare, variants, jobs_given, comparison, tests;
   unsigned jobs = 0;
   bool all_tests = false;
   std::string error;  // why the command line is refused; empty when it is taken

@@ -318,6 +318,14 @@ int compare(const ldsgen::CommandLine& line) {
   request.fit.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
   request.options = line.model_options;
   request.vary = *line.compare;
+  if (line.variants) {
+    struct {
+      std::string all;
+      void text(std::string_view block) { all.append(block); }
+    } listed;
+    if (!read_in_blocks(*line.variants, &listed)) return 1;
+    request.variants = listed.all;
+  }
   request.fit_options.random_starts = line.random_starts;
   request.jobs = line.jobs > 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
   request.all_tests = line.all_tests;

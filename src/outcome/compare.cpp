@@ -27,14 +27,16 @@ std::vector<std::pair<std::string, std::string>> options_with(
     const std::vector<std::pair<std::string, std::string>>& given, const Settings& settings) {
   auto varied = [&](const std::string& name) {
     return std::any_of(settings.begin(), settings.end(), [&](const auto& s) {
-      return s.first == name || (s.first == "change" && (name == "y-change" || name == "x-change"));
+      return s.second != kAsGiven &&
+             (s.first == name ||
+              (s.first == "change" && (name == "y-change" || name == "x-change")));
     });
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& g : given)
     if (!varied(g.first)) out.push_back(g);
   for (const auto& s : settings)
-    if (s.first != "equal" || s.second != "none") out.push_back(s);
+    if ((s.first != "equal" || s.second != "none") && s.second != kAsGiven) out.push_back(s);
   return out;
 }
 
@@ -180,10 +182,55 @@ std::vector<Settings> compare_grid(std::string_view options, std::string* proble
   return named.empty() ? std::vector<Settings>() : grid;
 }
 
+std::vector<Settings> listed_variants(std::string_view text, std::string* problem) {
+  std::vector<Settings> listed;
+  std::vector<std::string> named;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    Settings settings;
+    for (std::string_view word : split(line, " \t\r")) {
+      if (word.front() == '#') break;
+      if (word.substr(0, 2) == "--") word.remove_prefix(2);
+      const std::size_t equals = word.find('=');
+      const std::string name(word.substr(0, equals));
+      const std::string where = "the variants' line " + std::to_string(number) + ": ";
+      if (equals == std::string_view::npos || comparable_values(name).empty()) {
+        *problem = where + "'" + std::string(word) +
+                   "' is not NAME=VALUE of change, y-change, x-change, coupling, "
+                   "change-coupling, residuals, invariance or equal";
+      } else if (std::any_of(settings.begin(), settings.end(),
+                             [&](const auto& s) { return s.first == name; })) {
+        *problem = where + "'" + name + "' is named twice";
+      }
+      if (!problem->empty()) return {};
+      settings.emplace_back(name, word.substr(equals + 1));
+      if (std::find(named.begin(), named.end(), name) == named.end()) named.push_back(name);
+    }
+    if (!settings.empty()) listed.push_back(std::move(settings));
+  }
+  if (listed.empty()) *problem = "the list of variants names none";
+  // Every variant with a setting of each option named, in one order.
+  for (Settings& s : listed) {
+    Settings all;
+    for (const std::string& name : named) {
+      const auto at =
+          std::find_if(s.begin(), s.end(), [&](const auto& given) { return given.first == name; });
+      all.emplace_back(name, at == s.end() ? kAsGiven : at->second);
+    }
+    s = std::move(all);
+  }
+  return listed;
+}
+
 Comparison run_compare(const CompareRequest& q, DataSource& source) {
   Comparison c;
   std::string problem;
-  const std::vector<Settings> grid = compare_grid(q.vary, &problem);
+  const std::vector<Settings> grid =
+      q.variants ? listed_variants(*q.variants, &problem) : compare_grid(q.vary, &problem);
   if (!problem.empty()) {
     c.run.status = FitRun::kAnswers;
     c.run.problem = problem;

@@ -30,6 +30,17 @@ std::vector<std::string> comparable_values(std::string_view option);
 /// can't vary) goes to `problem`.
 std::vector<Settings> compare_grid(std::string_view options, std::string* problem);
 
+/// A variant's setting of an option it leaves as given (in a list of variants that sets it for
+/// others).
+constexpr char kAsGiven[] = "as given";
+
+/// The variants of a list, a line each of NAME=VALUE words (--NAME=VALUE too) of the options a
+/// comparison can vary; blank lines and lines from # are none. Every variant has a setting of
+/// each option a line names, in the order first named: kAsGiven where its own line names none.
+/// Why the list is refused (an option it can't vary, one named twice on a line, no variant)
+/// goes to `problem`.
+std::vector<Settings> listed_variants(std::string_view text, std::string* problem);
+
 /// What to compare: the model's answers and options as given (each variant's are these with its
 /// settings in place of theirs), the options to vary, the fit's options, how many variants to
 /// fit at once, and whether to test every nested pair or only those directly nested.
@@ -37,6 +48,8 @@ struct CompareRequest {
   FitRequest fit;
   std::vector<std::pair<std::string, std::string>> options;
   std::string vary;
+  /// A list of variants (listed_variants()) in place of the grid of `vary`, where given.
+  std::optional<std::string> variants;
   FitOptions fit_options;
   unsigned jobs = 1;
   bool all_tests = false;

@@ -106,6 +106,57 @@ TEST(Compare, Grid) {
   }
 }
 
+// A list of variants: a line each, every variant with a setting of each option any line names.
+TEST(Compare, ListedVariants) {
+  const struct {
+    const char* text;
+    std::size_t count;
+    const char* first;  // the first and the last variant's settings, "name=value ..."
+    const char* last;
+    const char* problem;
+  } lists[] = {
+      {"coupling=none\n--coupling=both change=dual\n\n# a note\ncoupling=y-to-x # the one\n", 3,
+       "coupling=none change=as given", "coupling=y-to-x change=as given", ""},
+      {"residuals=free", 1, "residuals=free", "residuals=free", ""},
+      {"coupling", 0, "", "", "the variants' line 1: 'coupling' is not NAME=VALUE"},
+      {"\n\nindicators=2", 0, "", "", "the variants' line 3: 'indicators=2' is not NAME=VALUE"},
+      {"coupling=none --coupling=both", 0, "", "",
+       "the variants' line 1: 'coupling' is named twice"},
+      {"\n  # nothing\n", 0, "", "", "the list of variants names none"},
+  };
+  for (const auto& c : lists) {
+    SCOPED_TRACE(c.text);
+    std::string problem;
+    const std::vector<Settings> listed = listed_variants(c.text, &problem);
+    EXPECT_EQ(problem.substr(0, std::string(c.problem).size()), c.problem);
+    ASSERT_EQ(listed.size(), c.count);
+    if (listed.empty()) continue;
+    auto words = [](const Settings& s) {
+      std::string w;
+      for (const auto& [name, value] : s) w += (w.empty() ? "" : " ") + name + "=" + value;
+      return w;
+    };
+    EXPECT_EQ(words(listed.front()), c.first);
+    EXPECT_EQ(words(listed.back()), c.last);
+  }
+  // A setting left as given keeps the option as given.
+  CompareRequest q = request("0", "4", "", {{"residuals", "free"}});
+  q.variants = "change=none\nchange=dual residuals=equal\nchange=dual\n";
+  TextSource source(cases(300, 4));
+  const Comparison listed = run_compare(q, source);
+  ASSERT_EQ(listed.variants.size(), 3u);
+  EXPECT_EQ(listed.variants[0].name, "change none, residuals as given");
+  EXPECT_EQ(listed.variants[1].name, "change dual, residuals equal");
+  EXPECT_EQ(listed.variants[2].name, "change dual");
+  EXPECT_EQ(listed.variants[2].model.residuals, Residuals::Free);
+  EXPECT_EQ(listed.variants[1].model.residuals, Residuals::Equal);
+  ASSERT_EQ(listed.tests.size(), 2u);
+  EXPECT_EQ(listed.tests[0].restricted, 0u);
+  EXPECT_EQ(listed.tests[0].general, 2u);
+  EXPECT_EQ(listed.tests[1].restricted, 1u);
+  EXPECT_EQ(listed.tests[1].general, 2u);
+}
+
 // Every variant fitted from the one reading is the fit of it alone, whatever the number of jobs;
 // the nesting found from the paths gives the tests, directly nested ones by default.
 TEST(Compare, FitsEachVariantAsAFitAlone) {
