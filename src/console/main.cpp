@@ -345,10 +345,13 @@ int compare(const ldsgen::CommandLine& line) {
     say("ldsgen: " + run.problem);
     return 1;
   }
-  for (const std::string& why : run.misread) say("ldsgen: " + shown + ": " + printable(why));
-  for (const std::string& warning : run.check_warnings)
-    say("ldsgen: warning: " + shown + ": " + printable(warning));
-  for (const std::string& advice : run.advice) say("ldsgen: " + shown + ": " + printable(advice));
+  // The check's reasons, warnings and advice, as a fit says them.
+  auto said = [](const std::vector<std::string>& lines, const std::string& head) {
+    for (const std::string& l : lines) say(head + printable(l));
+  };
+  said(run.misread, "ldsgen: " + shown + ": ");
+  said(run.check_warnings, "ldsgen: warning: " + shown + ": ");
+  said(run.advice, "ldsgen: " + shown + ": ");
   if (run.status == ldsgen::FitRun::kRefused) {
     say("ldsgen: " + shown + ": " + printable(run.problem));
     return 1;

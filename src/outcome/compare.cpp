@@ -57,9 +57,9 @@ std::string name_of(const Settings& settings, const Settings& first) {
 
 // A robust measure by lavaan's name; NaN where the fit has none.
 double robust(const FitOutcome& o, const std::string& name) {
-  for (const auto& [n, value] : o.robust_measures)
-    if (n == name) return value;
-  return NAN;
+  const auto at = std::find_if(o.robust_measures.begin(), o.robust_measures.end(),
+                               [&](const auto& measure) { return measure.first == name; });
+  return at == o.robust_measures.end() ? NAN : at->second;
 }
 
 // Fits every variant on `jobs` threads, each taking the next not yet taken, so that the
