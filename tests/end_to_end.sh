@@ -392,7 +392,7 @@ with "--compare of a data file" '' --compare=coupling -m bi -d bi.dat -n 4
 bivariate_data
 echo 'my notes' >notes.csv
 "${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --jobs=2 --comparison=c.csv \
-  --tests=t.csv >stdout 2>stderr
+  --tests=t.csv --svg=c.svg >stdout 2>stderr
 status=$?
 expect 0 "^ldsgen: warning: 1 case with every value missing left out"
 [ "$(grep -c 'with every value missing' stderr)" = 1 ] || fail "not said once: $(cat stderr)"
@@ -401,6 +401,7 @@ awk 'length > 99 { exit 1 }' stdout || fail "a line of 100 columns or more"
 head -1 c.csv | grep -q '^variant,coupling,npar,logl,aic,' || fail "c.csv: $(head -1 c.csv)"
 [ "$(wc -l <c.csv)" = 5 ] || fail "c.csv has not 4 variants"
 head -1 t.csv | grep -qx 'restricted,general,chisq.diff,df.diff,pvalue' || fail "t.csv"
+grep -q '<title>Comparison of 4 variants</title>' c.svg || fail "c.svg: $(head -c 300 c.svg)"
 cp c.csv before.csv
 "${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --jobs=1 --comparison=c.csv \
   --tests=all --tests=t.csv >stdout 2>stderr || fail "not written again: $(cat stderr)"

@@ -181,7 +181,7 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error = "--compare makes the variants, --variants lists them: give one";
   if (line.variants) line.compare = "";
   if (line.compare && (line.script || line.draw || line.dynamics || line.lavaan || line.fit ||
-                       line.svg || line.estimates || line.measures || line.parameters))
+                       line.estimates || line.measures || line.parameters))
     line.error =
         "--compare fits the variants to the data file and writes their comparison: "
         "give -m, -d, -n and the model options";
@@ -313,6 +313,8 @@ std::string usage() {
          "                         chisq.diff,df.diff,pvalue (and scaling with MLR)\n"
          "      --tests=all        with --compare, test every nested pair, not only each\n"
          "                         variant against those it is directly nested in\n"
+         "                         (--svg=FILE: the variants' AIC and BIC differences and\n"
+         "                         the nesting drawn)\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

@@ -303,7 +303,7 @@ int fit(const ldsgen::CommandLine& line) {
 int compare(const ldsgen::CommandLine& line) {
   std::vector<std::string> identities;
   for (const auto& [kind, name] :
-       {std::pair{&kComparison, &line.comparison}, {&kTests, &line.tests}}) {
+       {std::pair{&kComparison, &line.comparison}, {&kTests, &line.tests}, {&kSvg, &line.svg}}) {
     if (!*name) continue;
     const ldsgen::OpenedScript check = kind->check(**name);
     if (check.status != ldsgen::OpenedScript::kOpened)
@@ -392,7 +392,8 @@ int compare(const ldsgen::CommandLine& line) {
   };
   const bool unwritten =
       (line.comparison && table(kComparison, *line.comparison, ldsgen::comparison_csv(c)) != 0) ||
-      (line.tests && table(kTests, *line.tests, ldsgen::tests_csv(c)) != 0);
+      (line.tests && table(kTests, *line.tests, ldsgen::tests_csv(c)) != 0) ||
+      (line.svg && store_svg(*line.svg, ldsgen::comparison_svg(c)) != 0);
   if (unwritten) return 1;
   return std::cout ? 0 : 1;
 }

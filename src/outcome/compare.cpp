@@ -11,6 +11,7 @@
 #include "formats.h"
 #include "model_options.h"
 #include "moments.h"
+#include "svg.h"
 #include "words.h"
 
 namespace ldsgen {
@@ -347,7 +348,7 @@ std::string p_cell(double p) {
 }
 
 // A CSV cell: empty where there is no number.
-std::string number(double v) {
+std::string csv_number(double v) {
   return std::isfinite(v) ? ten_digits(v) : "";
 }
 
@@ -449,7 +450,7 @@ std::string comparison_csv(const Comparison& c) {
     for (double x : {m.logl, m.aic, m.bic, m.bic2, m.chisq, m.df, m.pvalue, m.rmsea,
                      m.rmsea_ci_lower, m.rmsea_ci_upper, m.cfi, m.tli, m.srmr, v.delta_aic,
                      v.delta_bic, v.weight_aic, v.weight_bic})
-      csv += "," + number(x);
+      csv += "," + csv_number(x);
     csv += v.fitted() ? ",TRUE\n" : ",FALSE\n";
   }
   return csv;
@@ -460,9 +461,73 @@ std::string tests_csv(const Comparison& c) {
   for (const NestedTest& t : c.tests) {
     csv += quoted(c.variants[t.restricted].name) + "," + quoted(c.variants[t.general].name) + "," +
            number(t.test.chisq) + "," + number(t.test.df) + "," + number(t.test.pvalue);
-    csv += (c.scaled ? "," + number(t.test.scaling) : "") + "\n";
+    csv += (c.scaled ? "," + csv_number(t.test.scaling) : "") + "\n";
   }
   return csv;
+}
+
+std::string comparison_svg(const Comparison& c) {
+  // A row a variant, its name on the left; its differences from the best BIC (a dot) and AIC (a
+  // ring) on a square-root scale, where 2 and 2,000 both show; the tests' arrows on the right,
+  // from each restricted variant to the general one.
+  constexpr double kRow = 22, kTop = 58, kWidth = 320;
+  std::vector<std::string> labels;
+  double label_width = 0, most = 2;
+  for (std::size_t k = 0; k < c.variants.size(); ++k) {
+    const ComparedVariant& v = c.variants[k];
+    labels.push_back(std::to_string(k + 1) + "  " + v.name + (v.fitted() ? "" : " (not fitted)"));
+    label_width = std::max(label_width, text_width(labels.back()));
+    if (v.fitted()) most = std::max({most, v.delta_aic, v.delta_bic});
+  }
+  // The scale ends at a tick.
+  const std::vector<double> ticks = {0, 2, 10, 50, 100, 500, 1000, 2000, 5000, 10000, 1e5, 1e6};
+  for (double tick : ticks)
+    if (most <= tick) {
+      most = tick;
+      break;
+    }
+  const double left = 16 + label_width + 16;
+  auto at = [&](double delta) { return left + kWidth * std::sqrt(delta / most); };
+  auto row = [&](std::size_t k) { return kTop + kRow * static_cast<double>(k); };
+  Svg svg;
+  svg.label({left, 20}, "Differences from the best: \u25CF BIC, \u25CB AIC (square-root scale)",
+            "title", "start");
+  const double bottom = row(c.variants.size()) - kRow / 2;
+  svg.add("<path class=\"axis\" d=\"" + line_d({left, bottom}, {left + kWidth, bottom}) +
+          "\" stroke=\"black\"/>");
+  double labelled = -100;  // where the last tick's number stands: none closer than 28
+  for (double tick : ticks) {
+    if (tick > most) break;
+    svg.add("<path class=\"tick\" d=\"" + line_d({at(tick), bottom}, {at(tick), kTop - 12}) +
+            "\" stroke=\"#ccc\"/>");
+    if (at(tick) - labelled < 28) continue;
+    svg.label({at(tick), bottom + 16}, in_decimals(tick, 0), "tick");
+    labelled = at(tick);
+  }
+  for (std::size_t k = 0; k < c.variants.size(); ++k) {
+    const ComparedVariant& v = c.variants[k];
+    svg.label({16, row(k) + 4}, labels[k], "variant", "start");
+    if (!v.fitted()) continue;
+    svg.add("<circle class=\"bic\" cx=\"" + number(at(v.delta_bic)) + "\" cy=\"" + number(row(k)) +
+            "\" r=\"4.5\" fill=\"black\"/>");
+    svg.add("<circle class=\"aic\" cx=\"" + number(at(v.delta_aic)) + "\" cy=\"" + number(row(k)) +
+            "\" r=\"7\" fill=\"none\" stroke=\"black\"/>");
+  }
+  const double right = left + kWidth + 16;
+  for (const NestedTest& t : c.tests) {
+    const double from = row(t.restricted), to = row(t.general);
+    const double reach = right + 12 + 10 * std::fabs(from - to) / kRow;
+    svg.arrow("M " + number(right) + " " + number(from) + " C " + number(reach) + " " +
+                  number(from) + " " + number(reach) + " " + number(to) + " " + number(right) +
+                  " " + number(to),
+              false, "nested");
+  }
+  svg.extend({right + 16, bottom + 28});
+  return svg_document(svg.right() + 16, svg.bottom() + 8,
+                      "Comparison of " + std::to_string(c.variants.size()) + " variants",
+                      "Each variant's difference from the least BIC and AIC; an arrow from each "
+                      "variant to one it is nested in.",
+                      svg.body());
 }
 
 bool is_comparison_csv(std::string_view start) {

@@ -112,6 +112,10 @@ std::string comparison_csv(const Comparison& comparison);
 /// The tests as CSV: restricted,general,chisq.diff,df.diff,pvalue (and scaling with MLR).
 std::string tests_csv(const Comparison& comparison);
 
+/// The figure of the comparison, SVG: each variant's differences from the best BIC and AIC, and
+/// the nested tests drawn as arrows from the restricted variant to the general one.
+std::string comparison_svg(const Comparison& comparison);
+
 bool is_comparison_csv(std::string_view start);
 bool is_tests_csv(std::string_view start);
 

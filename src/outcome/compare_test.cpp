@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model_options.h"
+#include "svg.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -224,6 +225,12 @@ TEST(Compare, FitsEachVariantAsAFitAlone) {
   for (const std::string& line : lines(report)) EXPECT_LT(line.size(), 100u) << line;
   EXPECT_EQ(count(report, "best by"), 1);
   EXPECT_NE(report.find("directly nested"), std::string::npos);
+  // The figure: a dot and a ring a variant, an arrow a test; a drawing ldsgen made.
+  const std::string svg = comparison_svg(one);
+  EXPECT_TRUE(is_ldsgen_svg(svg));
+  EXPECT_EQ(count(svg, "class=\"bic\""), 8);
+  EXPECT_EQ(count(svg, "class=\"aic\""), 8);
+  EXPECT_EQ(count(svg, "one-headed nested"), static_cast<int>(one.tests.size()));
   double weights = 0;
   for (const ComparedVariant& v : one.variants) weights += v.weight_aic;
   EXPECT_NEAR(weights, 1, 1e-12);
@@ -248,6 +255,7 @@ TEST(Compare, LeavesOutAndMarks) {
   EXPECT_FALSE(unidentified.variants[0].identified);
   EXPECT_NE(comparison_report(unidentified, "d").find("not identified"), std::string::npos);
   EXPECT_NE(comparison_csv(unidentified).find(",FALSE\n"), std::string::npos);
+  EXPECT_NE(comparison_svg(unidentified).find("change dual (not fitted)"), std::string::npos);
 
   CompareRequest stopped = request("0", "4", "residuals");
   stopped.fit_options.search.max_iterations = 1;
