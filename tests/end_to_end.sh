@@ -381,7 +381,7 @@ done <<'CASES'
 --power -m uni -n 4 --test=beta_y --cases=9 --replications=2.5|--replications takes a count
 --power -m uni -n 4 --test=beta_y --cases=9 --seed=-1|--seed takes a whole number
 --power -m uni -n 4 --test=beta_y --cases=9 --jobs=0|--jobs takes a count of threads
--m uni -n 4 --jobs=2 s.inp|--jobs shares the replications of --power
+-m uni -n 4 --jobs=2 s.inp|--jobs shares a comparison's variants or power's replications
 CASES
 # Monte Carlo: the same table for a seed, whatever the jobs.
 for jobs in 1 2; do
@@ -460,6 +460,115 @@ if [ -n "${LDSGEN_FAILING_READ:-}" ]; then
   (ulimit -v 60000 && exec "${program[@]}" --fit -m uni -d long.dat -n 400 >stdout 2>stderr)
   status=$?
   expect 1 "^ldsgen: not enough memory to fit the model to 'long.dat'$"
+fi
+# A comparison: every variant fitted to the file read once, the table under 100 columns on
+# standard output, its CSVs written as the fit's tables; refusals said as the fit's.
+# Two variables at 4 occasions, y's level driving x's change, 4 in 10 of y's values missing,
+# and a first case with every value missing.
+bivariate_data() {
+  awk 'function r() { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648 - 0.5 }
+    BEGIN { s = 5; print ". . . . . . . ."; for (i = 1; i <= 300; i++) { y = 10 + 4 * r(); g = 2 + r()
+      x = 5 + 3 * r(); h = 1 + r(); a = ""; b = ""
+      for (j = 1; j <= 4; j++) { v = sprintf("%.4f", y + r()); if (r() > 0.4) v = "."
+        a = a " " v; b = b " " sprintf("%.4f", x + r()); n = y + g - 0.2 * y; x = x + h - 0.3 * x + 0.1 * y
+        y = n }
+      print a b } }' >bi.dat
+}
+with "--compare of a data file" '' --compare=coupling -m bi -d bi.dat -n 4
+bivariate_data
+echo 'my notes' >notes.csv
+"${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --jobs=2 --comparison=c.csv \
+  --tests=t.csv --svg=c.svg >stdout 2>stderr
+status=$?
+expect 0 "^ldsgen: warning: 1 case with every value missing left out"
+[ "$(grep -c 'with every value missing' stderr)" = 1 ] || fail "not said once: $(cat stderr)"
+grep -q 'best by BIC' stdout && grep -q '^Nested tests' stdout || fail "no table: $(cat stdout)"
+awk 'length > 99 { exit 1 }' stdout || fail "a line of 100 columns or more"
+head -1 c.csv | grep -q '^variant,coupling,npar,logl,aic,' || fail "c.csv: $(head -1 c.csv)"
+[ "$(wc -l <c.csv)" = 5 ] || fail "c.csv has not 4 variants"
+head -1 t.csv | grep -qx 'restricted,general,chisq.diff,df.diff,pvalue' || fail "t.csv"
+grep -q '<title>Comparison of 4 variants</title>' c.svg || fail "c.svg: $(head -c 300 c.svg)"
+cp c.csv before.csv
+"${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --jobs=1 --comparison=c.csv \
+  --tests=all --tests=t.csv >stdout 2>stderr || fail "not written again: $(cat stderr)"
+cmp -s c.csv before.csv || fail "one job's table differs from two jobs'"
+[ "$(wc -l <t.csv)" -gt 4 ] || fail "--tests=all tested only the direct pairs"
+"${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --comparison=notes.csv >stdout 2>stderr
+status=$?
+expect 2 "cannot write table of variants 'notes.csv': it is not a table of variants ldsgen wrote"
+"${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --tests=notes.csv >stdout 2>stderr
+status=$?
+expect 2 "cannot write table of nested tests 'notes.csv': it is not a table of nested tests"
+"${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --comparison=x.csv --tests=x.csv \
+  >stdout 2>stderr
+status=$?
+expect 2 "two of the files the comparison writes would be one file, 'x.csv'"
+mkdir folder
+"${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --tests=folder >stdout 2>stderr
+status=$?
+expect 1 "cannot write table of nested tests 'folder'"
+with "--compare leaves out what can't be fitted together" '' --compare=y-change,change-coupling \
+  -m bi -d bi.dat -n 4 --coupling=none
+bivariate_data
+"${program[@]}" --compare=y-change,change-coupling -m bi -d bi.dat -n 4 --coupling=none \
+  >stdout 2>stderr
+status=$?
+expect 0 "left out, not fitted together: y-change none, change-coupling both: a change-to-change"
+with "--variants lists the variants" '' --variants=list.txt -m bi -d bi.dat -n 4
+bivariate_data
+printf '# the couplings asked about\ncoupling=none\n--coupling=y-to-x change-coupling=y-to-x\n' >list.txt
+"${program[@]}" --variants=list.txt -m bi -d bi.dat -n 4 --comparison=c.csv >stdout 2>stderr
+status=$?
+expect 0 "warning: 1 case with every value missing left out"
+head -1 c.csv | grep -q '^variant,coupling,change-coupling,npar,' || fail "c.csv: $(head -1 c.csv)"
+grep -q '^"coupling none, change-coupling as given",none,as given,19,' c.csv || fail "$(cat c.csv)"
+"${program[@]}" --variants=absent.txt -m bi -d bi.dat -n 4 >stdout 2>stderr
+status=$?
+expect 1 "cannot read 'absent.txt'"
+printf 'indicators=2\n' >list.txt
+"${program[@]}" --variants=list.txt -m bi -d bi.dat -n 4 >stdout 2>stderr
+status=$?
+expect 2 "the variants' line 1: 'indicators=2' is not NAME=VALUE"
+"${program[@]}" --variants=list.txt --compare=coupling -m bi -d bi.dat -n 4 >stdout 2>stderr
+status=$?
+expect 2 "Try 'ldsgen --help'"
+with "--compare of variants not identified" '' --compare=change -m uni -d two.dat -n 2
+printf '1 2\n2 3\n3 5\n4 4\n5 7\n6 6\n. .\n' >two.dat
+"${program[@]}" --compare=change -m uni -d two.dat -n 2 >stdout 2>stderr
+status=$?
+expect 0 "variant 1 (change dual): not identified, and not fitted"
+grep -q 'variant 2 (change proportional): 1 case with every value missing' stderr ||
+  fail "a warning not of every variant is not said with its variant: $(cat stderr)"
+grep -q 'not identified' stdout || fail "the row is not marked: $(cat stdout)"
+"${program[@]}" --compare=residuals -m uni -d two.dat -n 2 >stdout 2>stderr
+status=$?
+expect 1 "no variant was fitted: none is both identified and converged"
+printf '1 2\nNA 3\n' >word.dat
+for refused in "--compare=coupling -m bi -n 4" "--jobs=2 --fit -m uni -d two.dat -n 2" \
+  "--compare=change -m uni -d two.dat -n 2 --jobs=0" "--compare=change -m uni -d two.dat -n 2 --fit" \
+  "--compare=sideways -m uni -d two.dat -n 2" "--compare=change -m tri -d two.dat -n 2"; do
+  # shellcheck disable=SC2086  # the words are the options
+  "${program[@]}" $refused >stdout 2>stderr
+  status=$?
+  case_name="--compare refused: $refused"
+  expect 2 "Try 'ldsgen --help'"
+done
+"${program[@]}" --compare=change -m uni -d absent.dat -n 2 >stdout 2>stderr
+status=$?
+expect 1 "cannot read 'absent.dat'"
+"${program[@]}" --compare=change -m uni -d word.dat -n 2 >stdout 2>stderr
+status=$?
+expect 1 "word.dat: line 2 of the data file holds 'NA'"
+if [ -n "${LDSGEN_FAILING_READ:-}" ]; then
+  with "--compare without enough memory" '' --compare=residuals -m uni -d long.dat -n 400
+  awk 'BEGIN { s = 3; for (i = 1; i <= 500; i++) { line = ""; l = i % 13
+    for (j = 1; j <= 400; j++) { s = (s * 1103515245 + 12345) % 2147483648
+      line = line " " (l + s / 2147483648) }
+    print line } }' >long.dat
+  (ulimit -v 60000 && exec "${program[@]}" --compare=residuals --jobs=1 -m uni -d long.dat \
+    -n 400 >stdout 2>stderr)
+  status=$?
+  expect 1 "^ldsgen: not enough memory to fit the variants to 'long.dat'$"
 fi
 with "--fit of a model refused" '' --fit -m tri -d fit.dat -n 5
 expect 2 "Try 'ldsgen --help'"

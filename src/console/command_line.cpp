@@ -58,7 +58,11 @@ const std::vector<Option>& options() {
                           {"power-table", 0, true, &CommandLine::power_table, nullptr},
                           {"replications", 0, true, &CommandLine::replications, nullptr},
                           {"seed", 0, true, &CommandLine::seed, nullptr},
-                          {"jobs", 0, true, &CommandLine::jobs, nullptr},
+                          {"compare", 0, true, &CommandLine::compare, nullptr},
+                          {"variants", 0, true, &CommandLine::variants, nullptr},
+                          {"jobs", 0, true, &CommandLine::jobs_given, nullptr},
+                          {"comparison", 0, true, &CommandLine::comparison, nullptr},
+                          {"tests", 0, true, &CommandLine::tests, nullptr},
                           {"quiet", 'q', false, nullptr, &CommandLine::quiet},
                           {"help", 'h', false, nullptr, &CommandLine::help},
                           {"version", 'V', false, nullptr, &CommandLine::version},
@@ -69,7 +73,9 @@ const std::vector<Option>& options() {
 }
 
 void take(CommandLine* line, const Option& option, const std::string& value) {
-  if (option.answer) {
+  if (option.answer == &CommandLine::tests && value == "all") {
+    line->all_tests = true;  // which tests; a file's name is any other value
+  } else if (option.answer) {
     line->*option.answer = value;
   } else if (option.flag) {
     line->*option.flag = true;
@@ -186,7 +192,33 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
   if (line.parameters && !line.fit) line.error = "--parameters writes what --fit finds: give --fit";
   if (line.diagram && !line.fit)
     line.error = "--diagram draws the estimates --fit finds: give --fit";
-  if (line.random_starts_given && !line.fit)
+  // A comparison asks nothing, as a fit, and writes only its own tables.
+  if (line.compare && line.variants)
+    line.error = "--compare makes the variants, --variants lists them: give one";
+  if (line.variants) line.compare = "";
+  if (line.compare && (line.script || line.draw || line.dynamics || line.lavaan || line.fit ||
+                       line.estimates || line.measures || line.parameters))
+    line.error =
+        "--compare fits the variants to the data file and writes their comparison: "
+        "give -m, -d, -n and the model options";
+  if (line.compare && line.error.empty() && (!line.model || !line.data || !line.occasions))
+    line.error =
+        "--compare asks nothing: give the model (-m), the data file (-d) and the occasions (-n)";
+  if ((line.comparison || line.tests || line.all_tests) && !line.compare)
+    line.error = "--comparison and --tests are a comparison's: give --compare";
+  if (line.jobs_given && !line.compare && !line.power)
+    line.error =
+        "--jobs shares a comparison's variants or power's replications among threads: "
+        "give --compare or --power";
+  if (line.jobs_given && line.error.empty()) {
+    const std::string& k = *line.jobs_given;
+    if (k.empty() || k.size() > 3 || k.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(k) < 1 || std::stoi(k) > 256)
+      line.error = "--jobs takes a count of threads from 1 to 256, not '" + k + "'";
+    else
+      line.jobs = static_cast<unsigned>(std::stoi(k));
+  }
+  if (line.random_starts_given && !line.fit && !line.compare)
     line.error = "--random-starts gives --fit more starts: give --fit";
   if (line.random_starts_given && line.error.empty()) {
     // A count the search can afford: each start is a whole fit.
@@ -197,8 +229,8 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     else
       line.random_starts = std::stoi(k);
   }
-  if (line.power &&
-      (line.script || line.draw || line.dynamics || line.lavaan || line.fit || line.data))
+  if (line.power && (line.script || line.draw || line.dynamics || line.lavaan || line.fit ||
+                     line.data || line.compare))
     line.error =
         "--power plans a study of the model and reads and writes no script or data: "
         "give -m, -n and the population";
@@ -211,8 +243,6 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     line.error =
         "--set, --population, --test, --against, --cases, --missing-rate, --dropout, "
         "--alpha, --target, --power-table, --replications and --seed plan a study: give --power";
-  if (line.jobs && !line.power)
-    line.error = "--jobs shares the replications of --power among threads: give --power";
   if (line.at && !line.dynamics)
     line.error = "--at gives the covariates' values the dynamics are drawn at: give --dynamics";
   const bool model_options = !line.model_options.empty();
@@ -225,9 +255,9 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
                        [&](const auto& g) { return g.first == name; });
   };
   // The fit finds the columns a header names; a script's data have none.
-  if (line.error.empty() && given("id") && !given("columns") && !line.fit)
+  if (line.error.empty() && given("id") && !given("columns") && !line.fit && !line.compare)
     line.error = "--id names one of the data file's columns: give them all with --columns";
-  if (line.error.empty() && given("covariates") && !given("columns") && !line.fit)
+  if (line.error.empty() && given("covariates") && !given("columns") && !line.fit && !line.compare)
     line.error = "--covariates names columns of the data file: give them all with --columns";
   if (line.error.empty()) line.error = set_model_options(&line.variant, line.model_options);
   return line;
@@ -331,7 +361,24 @@ std::string usage() {
          "                         cases drawn from the population, each fitted\n"
          "      --seed=S           with --replications, the draws' seed (1): the same numbers\n"
          "                         for the same seed, whatever --jobs\n"
-         "      --jobs=N           the threads the replications take (the machine's cores)\n"
+         "      --compare=OPTIONS  ask nothing: fit every combination of the values of these\n"
+         "                         model options (change, y-change, x-change, coupling,\n"
+         "                         change-coupling, residuals, invariance, equal), the rest\n"
+         "                         as given, to the data file read once, and print the\n"
+         "                         variants' measures, AIC and BIC weights and the\n"
+         "                         likelihood-ratio tests of those nested in one another\n"
+         "      --variants=FILE    as --compare, the variants listed in FILE instead, a line\n"
+         "                         each of the options' settings (\"coupling=none change=dual\")\n"
+         "      --jobs=N           with --compare or --power, fit N variants or replications\n"
+         "                         at once (default: every core); the results are the same\n"
+         "                         for any N\n"
+         "      --comparison=FILE  with --compare, the table as CSV, a row a variant\n"
+         "      --tests=FILE       with --compare, the nested tests as CSV: restricted,general,\n"
+         "                         chisq.diff,df.diff,pvalue (and scaling with MLR)\n"
+         "      --tests=all        with --compare, test every nested pair, not only each\n"
+         "                         variant against those it is directly nested in\n"
+         "                         (--svg=FILE: the variants' AIC and BIC differences and\n"
+         "                         the nesting drawn)\n"
          "  -q, --quiet            no line saying what was written\n"
          "  -h, --help             show this help, then exit\n"
          "  -V, --version          show the version, then exit\n"

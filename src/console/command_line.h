@@ -34,13 +34,18 @@ struct CommandLine {
   /// wanted, and the file the table goes to.
   std::optional<std::string> set, population, test, against, cases, missing_rate, dropout, alpha,
       target, power_table, replications, seed;
-  /// How many threads the work takes (--jobs=N): the machine's cores where not given.
-  std::optional<std::string> jobs;
   /// Plan a study of the model: its power to detect the values tested, asking nothing.
   bool power = false;
   bool quiet = false, help = false, version = false, no_legend = false;
   /// Fit the model to the data file and report, asking nothing.
   bool fit = false;
+  /// --compare=OPTIONS: fit every combination of these model options' values, asking nothing;
+  /// on --jobs threads (0: the machine's cores), the table to --comparison, the nested tests to
+  /// --tests FILE, every nested pair tested with --tests=all.
+  /// --variants=FILE: the variants a line each, in place of --compare's grid.
+  std::optional<std::string> compare, variants, jobs_given, comparison, tests;
+  unsigned jobs = 0;
+  bool all_tests = false;
   std::string error;  // why the command line is refused; empty when it is taken
 };
 

@@ -96,7 +96,7 @@ TEST(CommandLine, ReadsTheModelsOptions) {
       {{"--start=1"}, "the starting value '1' is not LABEL=VALUE"},
       {{"--c=none"},
        "option '--c' is ambiguous; possibilities: '--change' '--coupling' '--change-coupling' "
-       "'--columns' '--covariates' '--ci' '--cases'"},
+       "'--columns' '--covariates' '--ci' '--cases' '--compare' '--comparison'"},
       {{"--id=case"}, "--id names one of the data file's columns: give them all with --columns"},
       {{"--covariates=age"},
        "--covariates names columns of the data file: give them all with --columns"},

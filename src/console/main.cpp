@@ -14,6 +14,7 @@
 
 #include "answers.h"
 #include "command_line.h"
+#include "compare.h"
 #include "console.h"
 #include "data_file.h"
 #include "dialogue.h"
@@ -74,6 +75,13 @@ const Beside kPower{"table of power",
 const Beside kParameters{"table of parameters",
                          "it is not a table of parameters ldsgen wrote, and is left as it is",
                          ldsgen::open_parameters_file, ldsgen::check_parameters_file};
+
+const Beside kComparison{"table of variants",
+                         "it is not a table of variants ldsgen wrote, and is left as it is",
+                         ldsgen::open_comparison_file, ldsgen::check_comparison_file};
+const Beside kTests{"table of nested tests",
+                    "it is not a table of nested tests ldsgen wrote, and is left as it is",
+                    ldsgen::open_tests_file, ldsgen::check_tests_file};
 
 // Why a file beside the script could not be opened.
 std::string not_opened(const Beside& kind, const std::string& name,
@@ -362,16 +370,14 @@ int power(const ldsgen::CommandLine& line) {
   // fractional.
   const double replications = option_number(line.replications, 0);
   const double seed = option_number(line.seed, 1);
-  const double jobs = option_number(line.jobs, std::max(1u, std::thread::hardware_concurrency()));
   if (!(replications >= 0 && replications <= 100000 && replications == std::floor(replications)))
     return usage_error("--replications takes a count from 1 to 100000");
   if (!(seed >= 0 && seed < 1e15 && seed == std::floor(seed)))
     return usage_error("--seed takes a whole number from 0");
-  if (!(jobs >= 1 && jobs <= 256 && jobs == std::floor(jobs)))
-    return usage_error("--jobs takes a count of threads from 1 to 256");
   request.replications = static_cast<std::int64_t>(replications);
   request.seed = static_cast<std::uint64_t>(seed);
-  request.jobs = static_cast<int>(jobs);
+  request.jobs = static_cast<int>(
+      line.jobs > 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency()));
   const ldsgen::PowerRun run = ldsgen::run_power(request);
   if (!run.problem.empty()) return usage_error(run.problem);
   std::cout << ldsgen::power_report(run) << std::flush;
@@ -383,6 +389,106 @@ int power(const ldsgen::CommandLine& line) {
                              w.part(std::string_view(csv));
                            }) != 0);
   return unwritten || !std::cout ? 1 : 0;
+}
+
+// Fits every variant the comparison names to the whole data file and prints their table and
+// the nested tests: status 1 where the file can't be read or no variant converged.
+int compare(const ldsgen::CommandLine& line) {
+  std::vector<std::string> identities;
+  for (const auto& [kind, name] :
+       {std::pair{&kComparison, &line.comparison}, {&kTests, &line.tests}, {&kSvg, &line.svg}}) {
+    if (!*name) continue;
+    const ldsgen::OpenedScript check = kind->check(**name);
+    if (check.status != ldsgen::OpenedScript::kOpened)
+      return usage_error(not_opened(*kind, **name, check));
+    const std::string identity = ldsgen::file_identity(**name);
+    if (std::find(identities.begin(), identities.end(), identity) != identities.end())
+      return usage_error("two of the files the comparison writes would be one file, '" +
+                         printable(**name) + "': give them names of their own");
+    identities.push_back(identity);
+  }
+  ldsgen::CompareRequest request;
+  request.fit.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
+  request.options = line.model_options;
+  request.vary = *line.compare;
+  if (line.variants) {
+    struct {
+      std::string all;
+      void text(std::string_view block) { all.append(block); }
+    } listed;
+    if (!read_in_blocks(*line.variants, &listed)) return 1;
+    request.variants = listed.all;
+  }
+  request.fit_options.random_starts = line.random_starts;
+  request.jobs = line.jobs > 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
+  request.all_tests = line.all_tests;
+  FileSource source(*line.data);
+  std::optional<ldsgen::Comparison> compared;
+  try {
+    compared = ldsgen::run_compare(request, source);
+  } catch (const std::bad_alloc&) {
+    say("ldsgen: not enough memory to fit the variants to '" + printable(*line.data) + "'");
+    return 1;
+  }
+  const ldsgen::Comparison& c = *compared;
+  const ldsgen::FitRun& run = c.run;
+  const std::string shown = printable(*line.data);
+  if (run.status == ldsgen::FitRun::kAnswers) return usage_error(run.problem);
+  if (run.status == ldsgen::FitRun::kUnread) {
+    say("ldsgen: " + run.problem);
+    return 1;
+  }
+  // The check's reasons, warnings and advice, as a fit says them.
+  auto said = [](const std::vector<std::string>& lines, const std::string& head) {
+    for (const std::string& l : lines) say(head + printable(l));
+  };
+  said(run.misread, "ldsgen: " + shown + ": ");
+  said(run.check_warnings, "ldsgen: warning: " + shown + ": ");
+  said(run.advice, "ldsgen: " + shown + ": ");
+  if (run.status == ldsgen::FitRun::kRefused) {
+    say("ldsgen: " + shown + ": " + printable(run.problem));
+    return 1;
+  }
+  for (const std::string& left : c.left_out)
+    say("ldsgen: left out, not fitted together: " + printable(left));
+  std::cout << ldsgen::comparison_report(c, shown) << std::flush;
+  // A warning every variant gives is said once; another with the variant it is of.
+  const auto& first = c.variants.front().outcome.warnings;
+  for (const std::string& warning : first) {
+    const bool everywhere = std::all_of(c.variants.begin(), c.variants.end(), [&](const auto& v) {
+      return std::find(v.outcome.warnings.begin(), v.outcome.warnings.end(), warning) !=
+             v.outcome.warnings.end();
+    });
+    if (everywhere) say("ldsgen: warning: " + printable(warning));
+  }
+  bool any = false;
+  for (std::size_t k = 0; k < c.variants.size(); ++k) {
+    const ldsgen::ComparedVariant& v = c.variants[k];
+    any = any || v.fitted();
+    const std::string which = "variant " + std::to_string(k + 1) + " (" + v.name + "): ";
+    if (!v.identified) say("ldsgen: warning: " + which + "not identified, and not fitted");
+    for (const std::string& warning : v.outcome.warnings) {
+      const bool everywhere =
+          std::all_of(c.variants.begin(), c.variants.end(), [&](const auto& other) {
+            return std::find(other.outcome.warnings.begin(), other.outcome.warnings.end(),
+                             warning) != other.outcome.warnings.end();
+          });
+      if (!everywhere) say("ldsgen: warning: " + which + printable(warning));
+    }
+  }
+  if (!any) {
+    say("ldsgen: no variant was fitted: none is both identified and converged");
+    return 1;
+  }
+  auto table = [](const Beside& kind, const std::string& name, const std::string& text) {
+    return store(kind, name, [&](ldsgen::ScriptWriter& w) { w.part(std::string_view(text)); });
+  };
+  const bool unwritten =
+      (line.comparison && table(kComparison, *line.comparison, ldsgen::comparison_csv(c)) != 0) ||
+      (line.tests && table(kTests, *line.tests, ldsgen::tests_csv(c)) != 0) ||
+      (line.svg && store_svg(*line.svg, ldsgen::comparison_svg(c)) != 0);
+  if (unwritten) return 1;
+  return std::cout ? 0 : 1;
 }
 
 }  // namespace
@@ -402,6 +508,7 @@ int main(int argc, char** argv) {
   }
   if (line.draw) return draw(*line.draw, line.svg, !line.no_legend);
   if (line.fit) return fit(line);
+  if (line.compare) return compare(line);
   if (line.power) return power(line);
   if (line.dynamics) {
     std::optional<std::int64_t> occasions;

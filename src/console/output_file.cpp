@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "answers.h"
+#include "compare.h"
 #include "data_file.h"
 #include "file_system.h"
 #include "fit_tables.h"
@@ -125,6 +126,8 @@ const Kind kEstimates{is_estimates_csv, false};
 const Kind kMeasures{is_measures_csv, false};
 const Kind kParameters{is_parameters_csv, false};
 const Kind kPower{is_power_csv, false};
+const Kind kComparison{is_comparison_csv, false};
+const Kind kTests{is_tests_csv, false};
 
 // Reads at most `most` bytes from the start of a file, and says whether that was all of it.
 // False, with errno set, if it can't be opened; `failed` when it could not be read.
@@ -366,6 +369,14 @@ OpenedScript check_power_file(const std::string& name) {
   return check_output(name, kPower);
 }
 
+OpenedScript check_comparison_file(const std::string& name) {
+  return check_output(name, kComparison);
+}
+
+OpenedScript check_tests_file(const std::string& name) {
+  return check_output(name, kTests);
+}
+
 std::string file_identity(const std::string& name) {
   return identity(name);
 }
@@ -396,6 +407,14 @@ OpenedScript open_parameters_file(const std::string& name) {
 
 OpenedScript open_power_file(const std::string& name) {
   return open_output(name, kPower);
+}
+
+OpenedScript open_comparison_file(const std::string& name) {
+  return open_output(name, kComparison);
+}
+
+OpenedScript open_tests_file(const std::string& name) {
+  return open_output(name, kTests);
 }
 
 DataBeginning read_data_beginning(const std::string& path) {

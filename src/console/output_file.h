@@ -31,6 +31,9 @@ OpenedScript open_estimates_file(const std::string& name);
 OpenedScript open_measures_file(const std::string& name);
 OpenedScript open_parameters_file(const std::string& name);
 OpenedScript open_power_file(const std::string& name);
+/// The tables --compare writes: the variants and the nested tests.
+OpenedScript open_comparison_file(const std::string& name);
+OpenedScript open_tests_file(const std::string& name);
 
 /// Whether an SVG (or else an R script) could be stored under `name`, without opening it or
 /// making anything: kOpened (with no file) when it could, kNotAScript or kFailed as opening says.
@@ -40,6 +43,8 @@ OpenedScript check_estimates_file(const std::string& name);
 OpenedScript check_measures_file(const std::string& name);
 OpenedScript check_parameters_file(const std::string& name);
 OpenedScript check_power_file(const std::string& name);
+OpenedScript check_comparison_file(const std::string& name);
+OpenedScript check_tests_file(const std::string& name);
 
 /// What a name leads to, the same for every name of one file (through links, "./", "..").
 std::string file_identity(const std::string& name);

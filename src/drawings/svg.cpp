@@ -124,8 +124,8 @@ std::string svg_document(double width, double height, const std::string& title,
 bool is_ldsgen_svg(std::string_view start) {
   if (start.empty()) return true;
   if (start.rfind(kSvgHead, 0) != 0) return false;
-  for (const char* title :
-       {"<title>Path diagram of the ", "<title>Expected change ", "<title>Power over the "})
+  for (const char* title : {"<title>Path diagram of the ", "<title>Expected change ",
+                            "<title>Power over the ", "<title>Comparison of "})
     if (start.find(title) != std::string_view::npos) return true;
   return false;
 }

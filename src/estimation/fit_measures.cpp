@@ -2,17 +2,26 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace ldsgen {
 
 namespace {
 
+// log Γ(a). std::lgamma sets the C library's signgam, one for every thread: fits on threads (a
+// comparison's variants) take it in turn.
+double log_gamma(double a) {
+  static std::mutex one_at_a_time;
+  const std::lock_guard<std::mutex> lock(one_at_a_time);
+  return std::lgamma(a);
+}
+
 // The regularized lower incomplete gamma function P(a, x): by its series below a + 1, by its
 // continued fraction above.
 double gamma_p(double a, double x) {
   if (x <= 0) return 0;
-  const double log_front = a * std::log(x) - x - std::lgamma(a);
+  const double log_front = a * std::log(x) - x - log_gamma(a);
   if (x < a + 1) {
     double term = 1 / a, sum = term;
     for (int n = 1; n < 100000 && std::fabs(term) > std::fabs(sum) * 1e-16; ++n) {
@@ -70,12 +79,12 @@ double chi_square_cdf(double x, double df, double lambda) {
   const auto peak = static_cast<int>(half);
   double sum = 0;
   for (int j = peak; j < peak + 100000; ++j) {
-    const double w = std::exp(-half + j * std::log(half) - std::lgamma(j + 1.0));
+    const double w = std::exp(-half + j * std::log(half) - log_gamma(j + 1.0));
     sum += w * gamma_p(df / 2 + j, x / 2);
     if (w < 1e-17 && j > peak + 10) break;
   }
   for (int j = peak - 1; j >= 0; --j) {
-    const double w = std::exp(-half + j * std::log(half) - std::lgamma(j + 1.0));
+    const double w = std::exp(-half + j * std::log(half) - log_gamma(j + 1.0));
     sum += w * gamma_p(df / 2 + j, x / 2);
     if (w < 1e-17) break;
   }

@@ -40,7 +40,18 @@ bool beginning_of(DataSource& source, DataBeginning* beginning, std::string* err
 
 }  // namespace
 
-FitRun run_fit(const FitRequest& q, DataSource& source) {
+CaseSource cases_again(DataSource& source, const Model& model, std::int64_t occasions,
+                       const std::vector<std::string>& columns, std::string* error) {
+  return [&source, model, occasions, columns,
+          error](const std::function<void(const std::vector<double>&)>& each) {
+    CaseReader reader(model, occasions, columns, each);
+    source.read([&](std::string_view block) { return reader.text(block); }, error);
+    reader.end();
+  };
+}
+
+FitRun read_for_fit(const FitRequest& q, DataSource& source,
+                    std::shared_ptr<const FitData>* data_read) {
   FitRun run;
   // The model and the count judged as for a script; with a header and no --columns, the header
   // names the columns that covariates, groups and an ID are found in, and they are judged again
@@ -89,16 +100,21 @@ FitRun run_fit(const FitRequest& q, DataSource& source) {
     return ended(&run, FitRun::kRefused, problem);
   run.read = data.columns();
   for (std::size_t place : cases.places()) run.at.push_back(place + 1);
-  const FitProblem problem(m, run.occasions, data.finish());
+  *data_read = data.finish();
+  run.status = FitRun::kFitted;
+  return run;
+}
+
+FitRun run_fit(const FitRequest& q, DataSource& source) {
+  std::shared_ptr<const FitData> data;
+  FitRun run = read_for_fit(q, source, &data);
+  if (run.status != FitRun::kFitted) return run;
+  const Model& m = run.model;
+  const FitProblem problem(m, run.occasions, data);
   // Robust ML reads the cases again, as they were read: a second pass, not every case kept.
   FitOptions options = q.options;
   std::string again;
-  auto read_again = [&](const std::function<void(const std::vector<double>&)>& each) {
-    CaseReader reader(m, run.occasions, run.read, each);
-    source.read([&](std::string_view block) { return reader.text(block); }, &again);
-    reader.end();
-  };
-  options.cases = read_again;
+  options.cases = cases_again(source, m, run.occasions, run.read, &again);
   run.outcome = fit_outcome(m, problem, options);
   if (!again.empty()) return ended(&run, FitRun::kUnread, again);
   if (!run.outcome.refused.empty()) return ended(&run, FitRun::kRefused, run.outcome.refused);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,17 @@ struct FitRun {
 };
 
 FitRun run_fit(const FitRequest& request, DataSource& source);
+
+/// run_fit()'s road up to the fit: the answers judged, the file checked and read into `data`
+/// for the run's model. kFitted here says the data are read and await their fit; any other
+/// status ends the run as run_fit() would.
+FitRun read_for_fit(const FitRequest& request, DataSource& source,
+                    std::shared_ptr<const FitData>* data);
+
+/// The cases of `source` again, as read for `model`, for robust ML's second pass; why they could
+/// not be read goes to `error`, which must outlive the fit.
+CaseSource cases_again(DataSource& source, const Model& model, std::int64_t occasions,
+                       const std::vector<std::string>& columns, std::string* error);
 
 /// The run as the page takes it, JSON: `problem` (empty where fitted), and where fitted the
 /// columns read and their places, whether it converged, the cases, the measures and the rows as
