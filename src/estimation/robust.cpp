@@ -22,22 +22,13 @@ struct Layout {
   Index size() const { return k + k * (k + 1) / 2; }
   // Of the covariance of i and j, i >= j.
   Index at(Index i, Index j) const { return k + j * k - j * (j - 1) / 2 + (i - j); }
-  // From the means and the whole matrix row by row (implied_matrices()), and back.
+  // From the means and the whole matrix row by row (implied_matrices()).
   std::vector<double> from_matrices(const std::vector<double>& m) const {
     std::vector<double> out(m.begin(), m.begin() + k);
     out.resize(static_cast<std::size_t>(size()));
     for (Index j = 0; j < k; ++j)
       for (Index i = j; i < k; ++i)
         out[static_cast<std::size_t>(at(i, j))] = m[static_cast<std::size_t>(k + i * k + j)];
-    return out;
-  }
-  std::vector<double> to_matrices(const std::vector<double>& v) const {
-    std::vector<double> out(v.begin(), v.begin() + k);
-    out.resize(static_cast<std::size_t>(k + k * k));
-    for (Index j = 0; j < k; ++j)
-      for (Index i = j; i < k; ++i)
-        out[static_cast<std::size_t>(k + i * k + j)] =
-            out[static_cast<std::size_t>(k + j * k + i)] = v[static_cast<std::size_t>(at(i, j))];
     return out;
   }
 };
@@ -101,38 +92,10 @@ class ScoreSums {
 };
 
 // Minus the Hessian of the data's log-likelihood by the moments (Layout) at `matrices`: the
-// observed information of the unrestricted model, by central differences of its gradient, each
-// step a ten-thousandth of its moment's standard deviations.
+// observed information of the unrestricted model, in closed form.
 Matrix information(const Patterns& data, const std::vector<double>& matrices, Layout layout) {
-  const Index k = layout.k;
-  const std::vector<double> at = layout.from_matrices(matrices);
-  auto sd = [&](Index i) { return std::sqrt(matrices[static_cast<std::size_t>(k + i * k + i)]); };
-  std::vector<double> steps(at.size());
-  for (Index i = 0; i < k; ++i) {
-    steps[static_cast<std::size_t>(i)] = 1e-4 * sd(i);
-    for (Index j = 0; j <= i; ++j)
-      steps[static_cast<std::size_t>(layout.at(i, j))] = 1e-4 * sd(i) * sd(j);
-  }
-  auto slope = [&](const std::vector<double>& v) {
-    std::vector<double> by_mean, by_cov;
-    data.log_likelihood(layout.to_matrices(v), &by_mean, &by_cov);
-    std::vector<double> out(by_mean);
-    out.resize(at.size());
-    for (Index j = 0; j < k; ++j)
-      for (Index i = j; i < k; ++i)
-        out[static_cast<std::size_t>(layout.at(i, j))] =
-            i == j ? by_cov[static_cast<std::size_t>(i * k + i)]
-                   : by_cov[static_cast<std::size_t>(i * k + j)] +
-                         by_cov[static_cast<std::size_t>(j * k + i)];
-    return out;
-  };
-  const std::vector<std::vector<double>> rows = central_differences(slope, at, steps);
-  const Index size = layout.size();
-  Matrix h(size, size);
-  for (Index i = 0; i < size; ++i)
-    for (Index j = 0; j < size; ++j)
-      h(i, j) = -rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-  return (h + h.transpose()) / 2;
+  const std::vector<double> h = data.information(matrices);
+  return Eigen::Map<const Matrix>(h.data(), layout.size(), layout.size());
 }
 
 // The rows and columns `at` of a matrix.
