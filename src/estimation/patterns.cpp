@@ -171,6 +171,14 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
   return total;
 }
 
+std::vector<double> moment_vector(const std::vector<double>& implied, std::int64_t variables) {
+  const auto k = static_cast<std::size_t>(variables);
+  std::vector<double> out(implied.begin(), implied.begin() + variables);
+  for (std::size_t j = 0; j < k; ++j)
+    for (std::size_t i = j; i < k; ++i) out.push_back(implied[k + i * k + j]);
+  return out;
+}
+
 std::vector<double> Patterns::information(const std::vector<double>& implied) const {
   const auto k = static_cast<Eigen::Index>(variables_);
   const Eigen::Index size = k + k * (k + 1) / 2;

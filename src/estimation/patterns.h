@@ -20,6 +20,11 @@ struct Saturated {
   int iterations = 0;
 };
 
+/// Means and covariances (as implied_matrices() lays them out, of `variables` variables) as
+/// Patterns::information() takes them: the means, then the covariance matrix's lower triangle
+/// column by column.
+std::vector<double> moment_vector(const std::vector<double>& implied, std::int64_t variables);
+
 /// The data in a form that costs memory by missing-data pattern, not by case: for each pattern
 /// (which measured variables a case has), the count of its cases and their values' mean and
 /// sums of squares and products about it; a pattern of fewer cases than variables keeps the

@@ -24,12 +24,7 @@ struct Layout {
   Index at(Index i, Index j) const { return k + j * k - j * (j - 1) / 2 + (i - j); }
   // From the means and the whole matrix row by row (implied_matrices()).
   std::vector<double> from_matrices(const std::vector<double>& m) const {
-    std::vector<double> out(m.begin(), m.begin() + k);
-    out.resize(static_cast<std::size_t>(size()));
-    for (Index j = 0; j < k; ++j)
-      for (Index i = j; i < k; ++i)
-        out[static_cast<std::size_t>(at(i, j))] = m[static_cast<std::size_t>(k + i * k + j)];
-    return out;
+    return moment_vector(m, k);
   }
 };
 
