@@ -38,7 +38,8 @@ class ScoreSums {
       : layout_(layout),
         mean_(Eigen::Map<const Vector>(matrices.data(), layout.k)),
         sigma_(Eigen::Map<const Matrix>(matrices.data() + layout.k, layout.k, layout.k)),
-        sum_(Matrix::Zero(layout.size(), layout.size())) {}
+        sum_(Matrix::Zero(layout.size(), layout.size())),
+        block_(layout.size(), kBlock) {}
 
   void add(const std::vector<double>& y) {
     std::vector<bool> has(y.size());
@@ -64,7 +65,8 @@ class ScoreSums {
       d(a) = y[static_cast<std::size_t>(v)] - mean_(v);
     }
     const Vector z = inverse * d;
-    Vector score = Vector::Zero(layout_.size());
+    auto score = block_.col(filled_);
+    score.setZero();
     for (Index a = 0; a < n; ++a) {
       const Index va = present[static_cast<std::size_t>(a)];
       score(va) = z(a);
@@ -73,16 +75,28 @@ class ScoreSums {
         score(layout_.at(va, present[static_cast<std::size_t>(b)])) = a == b ? w / 2 : w;
       }
     }
-    sum_.selfadjointView<Eigen::Lower>().rankUpdate(score);
+    // The outer products a block of cases at a time: one product of matrices costs a fraction
+    // of as many of vectors.
+    if (++filled_ == kBlock) add_block();
   }
 
-  Matrix sum() const { return sum_.selfadjointView<Eigen::Lower>(); }
+  Matrix sum() {
+    if (filled_ > 0) add_block();
+    return sum_.selfadjointView<Eigen::Lower>();
+  }
 
  private:
+  static constexpr Index kBlock = 64;
+  void add_block() {
+    sum_.selfadjointView<Eigen::Lower>().rankUpdate(block_.leftCols(filled_));
+    filled_ = 0;
+  }
   Layout layout_;
   Vector mean_;
   Matrix sigma_;
   Matrix sum_;
+  Matrix block_;  // the scores of cases not yet in the sum, a column a case
+  Index filled_ = 0;
   std::map<std::vector<bool>, Matrix> inverses_;  // of each pattern's covariances
 };
 
