@@ -48,20 +48,19 @@ Covariance centred_covariance(const FitProblem& problem, const std::vector<doubl
     data.log_likelihood(implied, &by_mean, &by_cov);
     const std::vector<double> h = data.information(implied);
     const auto moments = static_cast<Eigen::Index>(std::sqrt(static_cast<double>(h.size())));
-    const std::vector<std::vector<double>> d = central_differences(
-        [&](const std::vector<double>& at) {
-          return moment_vector(implied_matrices(s, group_values(problem, g, at)), s.measured);
-        },
-        estimates, steps);
-    const std::vector<std::vector<double>> curvature = central_differences(
-        [&](const std::vector<double>& at) {
-          const std::vector<double> own =
-              moments_gradient(s, group_values(problem, g, at), by_mean, by_cov);
-          std::vector<double> out(at.size(), 0);
-          for (std::size_t k = 0; k < own.size(); ++k) out[problem.place[g][k]] += own[k];
-          return out;
-        },
-        estimates, steps);
+    auto moments_at = [&](const std::vector<double>& at) {
+      return moment_vector(implied_matrices(s, group_values(problem, g, at)), s.measured);
+    };
+    auto slopes_at = [&](const std::vector<double>& at) {
+      const std::vector<double> own =
+          moments_gradient(s, group_values(problem, g, at), by_mean, by_cov);
+      std::vector<double> out(at.size(), 0);
+      for (std::size_t k = 0; k < own.size(); ++k) out[problem.place[g][k]] += own[k];
+      return out;
+    };
+    const std::vector<std::vector<double>> d = central_differences(moments_at, estimates, steps);
+    const std::vector<std::vector<double>> curvature =
+        central_differences(slopes_at, estimates, steps);
     Eigen::MatrixXd jacobian(moments, size);
     for (Eigen::Index i = 0; i < moments; ++i)
       for (Eigen::Index j = 0; j < size; ++j)
