@@ -32,20 +32,45 @@ std::vector<double> delta_method(const std::vector<std::vector<double>>& jacobia
 Covariance centred_covariance(const FitProblem& problem, const std::vector<double>& raw) {
   const std::vector<double> estimates = centred_values(problem, raw);
   const auto size = static_cast<Eigen::Index>(estimates.size());
-  // The Hessian of minus the log-likelihood: central differences of its gradient, made
-  // symmetric. Each step is a ten-thousandth of its value's own unit (value_units()), a small
-  // part of its standard error in any units.
+  // The Hessian of minus the log-likelihood through the moments, of each group: D' H D - the
+  // moments' curvature weighted by the log-likelihood's slopes by them, H the observed
+  // information by the moments (closed form), D their derivatives by the values and the
+  // curvature the derivatives of D' g, g held (central differences of cheap functions of the
+  // model's matrices, each step a ten-thousandth of its value's own unit, value_units()).
   std::vector<double> steps = value_units(problem, estimates);
   for (double& step : steps) step *= 1e-4;
-  auto slope = [&](const std::vector<double>& at) {
-    double ll = 0;
-    return gradient(problem, at, &ll);
-  };
-  const std::vector<std::vector<double>> slopes = central_differences(slope, estimates, steps);
-  Eigen::MatrixXd hessian(size, size);
-  for (Eigen::Index i = 0; i < size; ++i)
-    for (Eigen::Index j = 0; j < size; ++j)
-      hessian(i, j) = -slopes[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+  Eigen::MatrixXd hessian = Eigen::MatrixXd::Zero(size, size);
+  for (std::size_t g = 0; g < problem.groups.size(); ++g) {
+    const Structure& s = problem.groups[g];
+    const Patterns& data = problem.patterns(g);
+    const std::vector<double> implied = implied_matrices(s, group_values(problem, g, estimates));
+    std::vector<double> by_mean, by_cov;
+    data.log_likelihood(implied, &by_mean, &by_cov);
+    const std::vector<double> h = data.information(implied);
+    const auto moments = static_cast<Eigen::Index>(std::sqrt(static_cast<double>(h.size())));
+    auto moments_at = [&](const std::vector<double>& at) {
+      return moment_vector(implied_matrices(s, group_values(problem, g, at)), s.measured);
+    };
+    auto slopes_at = [&](const std::vector<double>& at) {
+      const std::vector<double> own =
+          moments_gradient(s, group_values(problem, g, at), by_mean, by_cov);
+      std::vector<double> out(at.size(), 0);
+      for (std::size_t k = 0; k < own.size(); ++k) out[problem.place[g][k]] += own[k];
+      return out;
+    };
+    const std::vector<std::vector<double>> d = central_differences(moments_at, estimates, steps);
+    const std::vector<std::vector<double>> curvature =
+        central_differences(slopes_at, estimates, steps);
+    Eigen::MatrixXd jacobian(moments, size);
+    for (Eigen::Index i = 0; i < moments; ++i)
+      for (Eigen::Index j = 0; j < size; ++j)
+        jacobian(i, j) = d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    hessian += jacobian.transpose() *
+               Eigen::Map<const Eigen::MatrixXd>(h.data(), moments, moments) * jacobian;
+    for (Eigen::Index i = 0; i < size; ++i)
+      for (Eigen::Index j = 0; j < size; ++j)
+        hessian(i, j) -= curvature[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+  }
   hessian = (hessian + hessian.transpose()).eval() / 2;
   const Eigen::LLT<Eigen::MatrixXd> llt(hessian);
   if (llt.info() != Eigen::Success || !std::isfinite(log_likelihood(problem, estimates))) return {};

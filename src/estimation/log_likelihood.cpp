@@ -16,22 +16,22 @@ double log_likelihood(const FitProblem& problem, const std::vector<double>& valu
   return total;
 }
 
-std::vector<double> gradient(const Structure& s, const Patterns& data,
-                             const std::vector<double>& values, double* log_likelihood) {
+namespace {
+
+// The derivatives by the free values of a function of the implied moments whose derivatives by
+// them are `by_mean` and `by_cov` (the matrix row by row), at the model's matrices.
+std::vector<double> chain(const Structure& s, const ModelMatrices& matrices, std::size_t size,
+                          const std::vector<double>& by_mean, const std::vector<double>& by_cov) {
   // The implied means B m and covariances B S B' of every variable, B = (I - A)^-1.
-  const ModelMatrices matrices = model_matrices(s, values);
   const Eigen::MatrixXd &b = matrices.total, &sigma = matrices.covariance;
   const Eigen::VectorXd& mu = matrices.mean;
   const Eigen::Index k = static_cast<Eigen::Index>(s.measured);
-  const std::vector<double> implied = measured_moments(matrices, s.measured);
-  std::vector<double> by_mean, by_cov;
-  *log_likelihood = data.log_likelihood(implied, &by_mean, &by_cov);
   const Eigen::Map<const Eigen::VectorXd> g_mean(by_mean.data(), k);
   const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>
       g_cov(by_cov.data(), k, k);
   const Eigen::MatrixXd g = (g_cov + g_cov.transpose()) / 2;  // taken as symmetric
   const Eigen::MatrixXd bk = b.topRows(k);  // each variable's effect on the measured ones
-  std::vector<double> grad(values.size(), 0);
+  std::vector<double> grad(size, 0);
   for (const Path& p : s.paths) {
     if (p.free < 0) continue;
     const Eigen::VectorXd u = bk.col(p.from_index);
@@ -49,6 +49,22 @@ std::vector<double> gradient(const Structure& s, const Patterns& data,
     grad[static_cast<std::size_t>(p.free)] += d;
   }
   return grad;
+}
+
+}  // namespace
+
+std::vector<double> gradient(const Structure& s, const Patterns& data,
+                             const std::vector<double>& values, double* log_likelihood) {
+  const ModelMatrices matrices = model_matrices(s, values);
+  std::vector<double> by_mean, by_cov;
+  *log_likelihood = data.log_likelihood(measured_moments(matrices, s.measured), &by_mean, &by_cov);
+  return chain(s, matrices, values.size(), by_mean, by_cov);
+}
+
+std::vector<double> moments_gradient(const Structure& s, const std::vector<double>& values,
+                                     const std::vector<double>& by_mean,
+                                     const std::vector<double>& by_cov) {
+  return chain(s, model_matrices(s, values), values.size(), by_mean, by_cov);
 }
 
 std::vector<double> gradient(const FitProblem& problem, const std::vector<double>& values,

@@ -19,6 +19,14 @@ double log_likelihood(const FitProblem& problem, const std::vector<double>& valu
 /// (its gradient), and the log-likelihood itself in `log_likelihood`.
 std::vector<double> gradient(const Structure& structure, const Patterns& data,
                              const std::vector<double>& values, double* log_likelihood);
+/// The derivatives by the free values of a function of a group's implied moments whose
+/// derivatives by the means are `by_mean` and by the covariances `by_cov` (as
+/// Patterns::log_likelihood() gives them), those held where they are: the log-likelihood's
+/// gradient is this at its own derivatives, and its Hessian takes the moments' curvature from
+/// this one's differences.
+std::vector<double> moments_gradient(const Structure& structure, const std::vector<double>& values,
+                                     const std::vector<double>& by_mean,
+                                     const std::vector<double>& by_cov);
 /// The same for the whole model, every group's summed, of the centred data.
 std::vector<double> gradient(const FitProblem& problem, const std::vector<double>& values,
                              double* log_likelihood);

@@ -191,6 +191,90 @@ double Patterns::log_likelihood(const std::vector<double>& implied, std::vector<
   return total;
 }
 
+std::vector<double> moment_vector(const std::vector<double>& implied, std::int64_t variables) {
+  const auto k = static_cast<std::size_t>(variables);
+  std::vector<double> out(implied.begin(), implied.begin() + variables);
+  for (std::size_t j = 0; j < k; ++j)
+    for (std::size_t i = j; i < k; ++i) out.push_back(implied[k + i * k + j]);
+  return out;
+}
+
+std::vector<double> Patterns::information(const std::vector<double>& implied) const {
+  const auto k = static_cast<Eigen::Index>(variables_);
+  const Eigen::Index size = k + k * (k + 1) / 2;
+  auto place = [k](Eigen::Index i, Eigen::Index j) {  // of the covariance of i and j, i >= j
+    return k + j * k - j * (j - 1) / 2 + (i - j);
+  };
+  Eigen::MatrixXd out = Eigen::MatrixXd::Zero(size, size);
+  std::vector<double> shift, scatter;
+  for (const auto& entry : patterns_) {
+    const Pattern& p = entry.second;
+    const auto n = static_cast<Eigen::Index>(p.present.size());
+    auto at = [&](Eigen::Index a) {
+      return static_cast<Eigen::Index>(p.present[static_cast<std::size_t>(a)]);
+    };
+    Eigen::MatrixXd sigma(n, n);
+    Eigen::VectorXd mu(n);
+    for (Eigen::Index a = 0; a < n; ++a) {
+      mu(a) = implied[static_cast<std::size_t>(at(a))];
+      for (Eigen::Index b = 0; b < n; ++b)
+        sigma(a, b) = implied[static_cast<std::size_t>(k + at(a) * k + at(b))];
+    }
+    const Eigen::LLT<Eigen::MatrixXd> llt(sigma);
+    if (llt.info() != Eigen::Success)
+      return std::vector<double>(static_cast<std::size_t>(size * size), NAN);
+    // The cases' summed distances from the implied means (s) and the sum of their products (W),
+    // about the cases' own values as log_likelihood() takes them.
+    Eigen::VectorXd s;
+    Eigen::MatrixXd w;
+    if (p.sum.empty()) {
+      const Eigen::MatrixXd from =
+          Eigen::Map<const Eigen::MatrixXd>(p.rows.data(), n,
+                                            static_cast<Eigen::Index>(p.rows.size()) / n)
+              .colwise() -
+          mu;
+      s = from.rowwise().sum();
+      w = from * from.transpose();
+    } else {
+      summary(p, &shift, &scatter);
+      const Eigen::VectorXd d = Eigen::Map<const Eigen::VectorXd>(p.centre.data(), n) - mu +
+                                Eigen::Map<const Eigen::VectorXd>(shift.data(), n);
+      s = p.count * d;
+      w = Eigen::Map<const Eigen::MatrixXd>(scatter.data(), n, n) + p.count * d * d.transpose();
+    }
+    // With V = Sigma^-1, z = V s and M = V W V, minus the second derivatives are: by two means
+    // n V; by a mean a and a covariance moved by E, (V E z)_a; by two covariances moved by E
+    // and F, tr(M E V F) - n/2 tr(V E V F). A covariance off the diagonal moves two entries.
+    const Eigen::MatrixXd v = llt.solve(Eigen::MatrixXd::Identity(n, n));
+    const Eigen::VectorXd z = v * s;
+    const Eigen::MatrixXd m = v * w * v;
+    std::vector<std::array<Eigen::Index, 2>> pairs;  // the pattern's covariances, (i, j) i >= j
+    for (Eigen::Index j = 0; j < n; ++j)
+      for (Eigen::Index i = j; i < n; ++i) pairs.push_back({i, j});
+    for (Eigen::Index a = 0; a < n; ++a) {
+      for (Eigen::Index b = 0; b < n; ++b) out(at(a), at(b)) += p.count * v(a, b);
+      for (const auto& [i, j] : pairs) {
+        const double by = i == j ? v(a, i) * z(i) : v(a, i) * z(j) + v(a, j) * z(i);
+        out(at(a), place(at(i), at(j))) += by;
+        out(place(at(i), at(j)), at(a)) += by;
+      }
+    }
+    // tr(A E B F) for E the entry (q, r) and F the entry (t, u): A(u, q) B(r, t).
+    auto both = [&](Eigen::Index q, Eigen::Index r, Eigen::Index t, Eigen::Index u) {
+      return m(u, q) * v(r, t) - p.count / 2 * v(u, q) * v(r, t);
+    };
+    for (const auto& [i, j] : pairs)
+      for (const auto& [t, u] : pairs) {
+        double sum = both(i, j, t, u);
+        if (i != j) sum += both(j, i, t, u);
+        if (t != u) sum += both(i, j, u, t);
+        if (i != j && t != u) sum += both(j, i, u, t);
+        out(place(at(i), at(j)), place(at(t), at(u))) += sum;
+      }
+  }
+  return {out.data(), out.data() + out.size()};
+}
+
 namespace {
 
 // The moments of two variables over the cases that have both, pooled from each pattern's about

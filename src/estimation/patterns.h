@@ -20,6 +20,11 @@ struct Saturated {
   int iterations = 0;
 };
 
+/// Means and covariances (as implied_matrices() lays them out, of `variables` variables) as
+/// Patterns::information() takes them: the means, then the covariance matrix's lower triangle
+/// column by column.
+std::vector<double> moment_vector(const std::vector<double>& implied, std::int64_t variables);
+
 /// The data in a form that costs memory by missing-data pattern, not by case: for each pattern
 /// (which measured variables a case has), the count of its cases and their values' mean and
 /// sums of squares and products about it; a pattern of fewer cases than variables keeps the
@@ -63,6 +68,13 @@ class Patterns {
   /// implied covariances (`covariance`, the matrix row by row, each entry taken alone).
   double log_likelihood(const std::vector<double>& implied, std::vector<double>* mean,
                         std::vector<double>* covariance) const;
+  /// Minus the Hessian of log_likelihood() at `implied`, its observed information, worked out in
+  /// closed form pattern by pattern. Rows and columns are the moments as the scores and the
+  /// sandwich take them: the means, then the covariance matrix's lower triangle column by column
+  /// (the covariance of i and j, i >= j, at k + j k - j (j - 1) / 2 + i - j), a covariance off the
+  /// diagonal moving both its entries. The matrix is square, row by row; NaN where some
+  /// pattern's covariances are not positive definite.
+  std::vector<double> information(const std::vector<double>& implied) const;
 
   /// The unrestricted model at its maximum, every mean and covariance free, found by EM within
   /// lavaan's bounds (500 iterations, no mean or covariance moving by 1e-5 of its variables'

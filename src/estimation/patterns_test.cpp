@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "derivatives.h"
+
 namespace ldsgen::testing {
 namespace {
 
@@ -70,6 +72,86 @@ TEST(Patterns, AShiftedFileHasTheSameSpreadAndLikelihood) {
     EXPECT_TRUE(a.converged && b.converged);
     EXPECT_NEAR(a.log_likelihood, b.log_likelihood, 1e-8 * std::fabs(ll));
   }
+}
+
+// The observed information in closed form is minus the derivatives of the log-likelihood's
+// gradient by the moments, taken here by central differences, at moments that are not the
+// data's (so that the terms of the cases' distances count): complete data, patterns of fewer
+// cases than variables (whose values are kept) and of many (whose sums are), one variable.
+TEST(Patterns, TheInformationIsMinusTheGradientsDerivatives) {
+  struct Case {
+    std::int64_t variables;
+    int cases;
+    int missing_every;  // a value in so many is missing; 0 none
+  };
+  const Case table[] = {{3, 40, 0}, {3, 60, 7}, {4, 25, 3}, {1, 9, 4}, {5, 200, 5}};
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.variables);
+    const auto k = static_cast<std::size_t>(c.variables);
+    Patterns data(c.variables);
+    std::uint32_t state = 11;
+    auto uniform = [&] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+    };
+    int n = 0;
+    for (int i = 0; i < c.cases; ++i) {
+      std::vector<double> row(k);
+      double walk = uniform();
+      for (std::size_t v = 0; v < k; ++v) {
+        walk += uniform();
+        row[v] = c.missing_every > 0 && ++n % c.missing_every == 0 ? NAN : walk + 3;
+      }
+      data.add(row);
+    }
+    // Means off the data's by a half and covariances of a walk's, a little inflated.
+    std::vector<double> implied(k + k * k);
+    for (std::size_t a = 0; a < k; ++a) {
+      implied[a] = 2.5 + 0.1 * static_cast<double>(a);
+      for (std::size_t b = 0; b < k; ++b)
+        implied[k + a * k + b] = (static_cast<double>(std::min(a, b)) + 1.3) / 10;
+    }
+    // The moments as the information lays them out, and the gradient by them.
+    std::vector<std::pair<std::size_t, std::size_t>> covariances;
+    for (std::size_t j = 0; j < k; ++j)
+      for (std::size_t i = j; i < k; ++i) covariances.emplace_back(i, j);
+    auto matrices = [&](const std::vector<double>& moments) {
+      std::vector<double> out(moments.begin(), moments.begin() + static_cast<std::ptrdiff_t>(k));
+      out.resize(k + k * k);
+      for (std::size_t t = 0; t < covariances.size(); ++t) {
+        const auto [i, j] = covariances[t];
+        out[k + i * k + j] = out[k + j * k + i] = moments[k + t];
+      }
+      return out;
+    };
+    std::vector<double> at(implied.begin(), implied.begin() + static_cast<std::ptrdiff_t>(k));
+    for (const auto& [i, j] : covariances) at.push_back(implied[k + i * k + j]);
+    auto slope = [&](const std::vector<double>& moments) {
+      std::vector<double> by_mean, by_cov;
+      data.log_likelihood(matrices(moments), &by_mean, &by_cov);
+      for (const auto& [i, j] : covariances)
+        by_mean.push_back(i == j ? by_cov[i * k + i] : by_cov[i * k + j] + by_cov[j * k + i]);
+      return by_mean;
+    };
+    const std::vector<std::vector<double>> rows =
+        central_differences(slope, at, std::vector<double>(at.size(), 1e-6));
+    const std::vector<double> information = data.information(implied);
+    ASSERT_EQ(information.size(), at.size() * at.size());
+    double largest = 0;
+    for (const std::vector<double>& row : rows)
+      for (double v : row) largest = std::max(largest, std::fabs(v));
+    for (std::size_t i = 0; i < at.size(); ++i)
+      for (std::size_t j = 0; j < at.size(); ++j)
+        EXPECT_NEAR(information[i * at.size() + j], -rows[i][j], 1e-7 * largest) << i << " " << j;
+  }
+}
+
+// Covariances no distribution has give no information, rather than some number.
+TEST(Patterns, NoInformationWithoutADistribution) {
+  Patterns data(2);
+  data.add({1, 2});
+  data.add({3, 1});
+  for (double v : data.information({2, 1, 1, 3, 3, 4})) EXPECT_TRUE(std::isnan(v));
 }
 
 }  // namespace

@@ -22,23 +22,9 @@ struct Layout {
   Index size() const { return k + k * (k + 1) / 2; }
   // Of the covariance of i and j, i >= j.
   Index at(Index i, Index j) const { return k + j * k - j * (j - 1) / 2 + (i - j); }
-  // From the means and the whole matrix row by row (implied_matrices()), and back.
+  // From the means and the whole matrix row by row (implied_matrices()).
   std::vector<double> from_matrices(const std::vector<double>& m) const {
-    std::vector<double> out(m.begin(), m.begin() + k);
-    out.resize(static_cast<std::size_t>(size()));
-    for (Index j = 0; j < k; ++j)
-      for (Index i = j; i < k; ++i)
-        out[static_cast<std::size_t>(at(i, j))] = m[static_cast<std::size_t>(k + i * k + j)];
-    return out;
-  }
-  std::vector<double> to_matrices(const std::vector<double>& v) const {
-    std::vector<double> out(v.begin(), v.begin() + k);
-    out.resize(static_cast<std::size_t>(k + k * k));
-    for (Index j = 0; j < k; ++j)
-      for (Index i = j; i < k; ++i)
-        out[static_cast<std::size_t>(k + i * k + j)] =
-            out[static_cast<std::size_t>(k + j * k + i)] = v[static_cast<std::size_t>(at(i, j))];
-    return out;
+    return moment_vector(m, k);
   }
 };
 
@@ -52,7 +38,8 @@ class ScoreSums {
       : layout_(layout),
         mean_(Eigen::Map<const Vector>(matrices.data(), layout.k)),
         sigma_(Eigen::Map<const Matrix>(matrices.data() + layout.k, layout.k, layout.k)),
-        sum_(Matrix::Zero(layout.size(), layout.size())) {}
+        sum_(Matrix::Zero(layout.size(), layout.size())),
+        block_(layout.size(), kBlock) {}
 
   void add(const std::vector<double>& y) {
     std::vector<bool> has(y.size());
@@ -78,7 +65,8 @@ class ScoreSums {
       d(a) = y[static_cast<std::size_t>(v)] - mean_(v);
     }
     const Vector z = inverse * d;
-    Vector score = Vector::Zero(layout_.size());
+    auto score = block_.col(filled_);
+    score.setZero();
     for (Index a = 0; a < n; ++a) {
       const Index va = present[static_cast<std::size_t>(a)];
       score(va) = z(a);
@@ -87,52 +75,36 @@ class ScoreSums {
         score(layout_.at(va, present[static_cast<std::size_t>(b)])) = a == b ? w / 2 : w;
       }
     }
-    sum_.selfadjointView<Eigen::Lower>().rankUpdate(score);
+    // The outer products a block of cases at a time: one product of matrices costs a fraction
+    // of as many of vectors.
+    if (++filled_ == kBlock) add_block();
   }
 
-  Matrix sum() const { return sum_.selfadjointView<Eigen::Lower>(); }
+  Matrix sum() {
+    if (filled_ > 0) add_block();
+    return sum_.selfadjointView<Eigen::Lower>();
+  }
 
  private:
+  static constexpr Index kBlock = 64;
+  void add_block() {
+    sum_.selfadjointView<Eigen::Lower>().rankUpdate(block_.leftCols(filled_));
+    filled_ = 0;
+  }
   Layout layout_;
   Vector mean_;
   Matrix sigma_;
   Matrix sum_;
+  Matrix block_;  // the scores of cases not yet in the sum, a column a case
+  Index filled_ = 0;
   std::map<std::vector<bool>, Matrix> inverses_;  // of each pattern's covariances
 };
 
 // Minus the Hessian of the data's log-likelihood by the moments (Layout) at `matrices`: the
-// observed information of the unrestricted model, by central differences of its gradient, each
-// step a ten-thousandth of its moment's standard deviations.
+// observed information of the unrestricted model, in closed form.
 Matrix information(const Patterns& data, const std::vector<double>& matrices, Layout layout) {
-  const Index k = layout.k;
-  const std::vector<double> at = layout.from_matrices(matrices);
-  auto sd = [&](Index i) { return std::sqrt(matrices[static_cast<std::size_t>(k + i * k + i)]); };
-  std::vector<double> steps(at.size());
-  for (Index i = 0; i < k; ++i) {
-    steps[static_cast<std::size_t>(i)] = 1e-4 * sd(i);
-    for (Index j = 0; j <= i; ++j)
-      steps[static_cast<std::size_t>(layout.at(i, j))] = 1e-4 * sd(i) * sd(j);
-  }
-  auto slope = [&](const std::vector<double>& v) {
-    std::vector<double> by_mean, by_cov;
-    data.log_likelihood(layout.to_matrices(v), &by_mean, &by_cov);
-    std::vector<double> out(by_mean);
-    out.resize(at.size());
-    for (Index j = 0; j < k; ++j)
-      for (Index i = j; i < k; ++i)
-        out[static_cast<std::size_t>(layout.at(i, j))] =
-            i == j ? by_cov[static_cast<std::size_t>(i * k + i)]
-                   : by_cov[static_cast<std::size_t>(i * k + j)] +
-                         by_cov[static_cast<std::size_t>(j * k + i)];
-    return out;
-  };
-  const std::vector<std::vector<double>> rows = central_differences(slope, at, steps);
-  const Index size = layout.size();
-  Matrix h(size, size);
-  for (Index i = 0; i < size; ++i)
-    for (Index j = 0; j < size; ++j)
-      h(i, j) = -rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-  return (h + h.transpose()) / 2;
+  const std::vector<double> h = data.information(matrices);
+  return Eigen::Map<const Matrix>(h.data(), layout.size(), layout.size());
 }
 
 // The rows and columns `at` of a matrix.

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "derivatives.h"
 #include "fit_measures.h"
+#include "log_likelihood.h"
 #include "test_support.h"
 
 namespace ldsgen::testing {
@@ -164,6 +166,63 @@ TEST(Robust, NoneWhereTheInformationIsSingular) {
     if (name.rfind("baseline.", 0) != 0 && name != "df.scaled") {
       EXPECT_TRUE(std::isnan(value)) << name;
     }
+}
+
+// The observed information through the moments (their closed-form information, their
+// derivatives and curvature by the values) is the Hessian of minus the log-likelihood as central
+// differences of its gradient take it, at the estimates of models of every shape: one variable
+// and two, indicators, groups with a covariate and a value held equal; with values missing.
+TEST(Robust, TheInformationThroughTheMomentsIsTheHessian) {
+  struct Case {
+    Model model;
+    bool groups;
+  };
+  const Model grouped = with_options({{"groups", "sex"},
+                                      {"group-codes", "1=girls 2=boys"},
+                                      {"covariates", "age"},
+                                      {"equal", "beta-y"}});
+  for (const Case& c : {Case{Model(), false}, Case{Model(ModelKind::Bivariate), false},
+                        Case{with_options({{"indicators", "2"}}), false}, Case{grouped, true}}) {
+    SCOPED_TRACE(describe(c.model));
+    std::vector<std::vector<double>> rows;
+    for (double code : {1, 2}) {
+      const Model& shape = c.groups ? Model() : c.model;
+      for (std::vector<double> row : draw(shape, 4, 400, true, 3 + static_cast<int>(code))) {
+        row[static_cast<std::size_t>(code) % row.size()] = NAN;
+        if (c.groups) {
+          row.push_back(40 + std::fmod(std::fabs(row[0]) * 37, 10));
+          row.push_back(code);
+        }
+        rows.push_back(row);
+      }
+    }
+    const FitProblem problem = problem_of(c.model, 4, rows);
+    const FitResult r = fit(problem, starting_values(problem));
+    ASSERT_TRUE(r.converged);
+    const Covariance closed = centred_covariance(problem, r.values);
+    ASSERT_FALSE(closed.empty());
+    // The Hessian by differences of the gradient, steps a millionth of each value's unit.
+    const std::vector<double> at = centred_values(problem, r.values);
+    std::vector<double> steps = value_units(problem, at);
+    for (double& step : steps) step *= 1e-6;
+    const std::vector<std::vector<double>> slopes = central_differences(
+        [&](const std::vector<double>& x) {
+          double ll = 0;
+          return gradient(problem, x, &ll);
+        },
+        at, steps);
+    const std::size_t p = at.size();
+    ASSERT_EQ(closed.size, p);
+    // The closed form's inverse times the differences' Hessian is the identity.
+    for (std::size_t i = 0; i < p; ++i)
+      for (std::size_t j = 0; j < p; ++j) {
+        double product = 0;
+        for (std::size_t t = 0; t < p; ++t)
+          product += closed(i, t) * -(slopes[t][j] + slopes[j][t]) / 2;
+        EXPECT_NEAR(product, i == j ? 1 : 0, 1e-5 * std::sqrt(closed(i, i) / closed(j, j)))
+            << i << " " << j;
+      }
+  }
 }
 
 }  // namespace
