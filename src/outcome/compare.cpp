@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "formats.h"
+#include "json.h"
 #include "model_options.h"
 #include "moments.h"
 #include "svg.h"
@@ -377,6 +378,63 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows, bool name
   return text;
 }
 
+// What the tables say under them, and where there is no test.
+constexpr char kCriteriaNote[] =
+    "dAIC, dBIC: the difference from the least; w: Akaike's and BIC weights";
+constexpr char kScaledNote[] = "chisq, p, RMSEA, CFI and TLI: ML's; the tests below are scaled";
+constexpr char kNoTests[] = "No variant is nested in another that was fitted.";
+
+// A variant's mark: best by BIC and AIC, or why it has no numbers.
+std::string mark_of(const Comparison& c, std::size_t k) {
+  const ComparedVariant& v = c.variants[k];
+  std::string mark = !v.identified ? "not identified" : !v.fitted() ? "not converged" : "";
+  if (c.best_bic == k) mark = "best by BIC";
+  if (c.best_aic == k) mark += (mark.empty() ? "best by AIC" : ", AIC");
+  return mark;
+}
+
+// A variant's numbers as the tables show them: logl AIC BIC BIC2 dAIC dBIC w(AIC) w(BIC), then
+// chisq df p RMSEA, its interval, CFI TLI SRMR; all empty where it was not fitted.
+std::vector<std::string> variant_cells(const ComparedVariant& v) {
+  if (!v.fitted()) return std::vector<std::string>(16);
+  const FitMeasures& m = *v.outcome.measures;
+  const std::string interval =
+      std::isfinite(m.rmsea_ci_lower) && std::isfinite(m.rmsea_ci_upper)
+          ? "[" + in_decimals(m.rmsea_ci_lower, 3) + ", " + in_decimals(m.rmsea_ci_upper, 3) + "]"
+          : "";
+  return {cell(m.logl, 3),
+          cell(m.aic, 3),
+          cell(m.bic, 3),
+          cell(m.bic2, 3),
+          cell(v.delta_aic, 3),
+          cell(v.delta_bic, 3),
+          cell(v.weight_aic, 3),
+          cell(v.weight_bic, 3),
+          cell(m.chisq, 3),
+          cell(m.df, 0),
+          p_cell(m.pvalue),
+          cell(m.rmsea, 3),
+          interval,
+          cell(m.cfi, 3),
+          cell(m.tli, 3),
+          cell(m.srmr, 3)};
+}
+
+// A test as its table shows it: the variants' numbers, chisq diff, df diff, p (and scaling).
+std::vector<std::string> test_cells(const Comparison& c, const NestedTest& t) {
+  std::vector<std::string> cells = {std::to_string(t.restricted + 1), std::to_string(t.general + 1),
+                                    cell(t.test.chisq, 3), cell(t.test.df, 0),
+                                    p_cell(t.test.pvalue)};
+  if (c.scaled) cells.push_back(t.test.negative ? "negative: no test" : cell(t.test.scaling, 3));
+  return cells;
+}
+
+std::string tests_heading(const Comparison& c) {
+  return std::string("Nested tests") + (c.scaled ? " (Satorra-Bentler scaled difference)" : "") +
+         (c.all_tests ? ": every variant against each it is nested in"
+                      : ": each variant against those it is directly nested in");
+}
+
 }  // namespace
 
 std::string comparison_report(const Comparison& c, const std::string& data_name) {
@@ -394,45 +452,22 @@ std::string comparison_report(const Comparison& c, const std::string& data_name)
   for (std::size_t k = 0; k < n; ++k) {
     const ComparedVariant& v = c.variants[k];
     const std::string number = std::to_string(k + 1);
-    std::string mark = !v.identified ? "not identified" : !v.fitted() ? "not converged" : "";
-    if (c.best_bic == k) mark = "best by BIC";
-    if (c.best_aic == k) mark += (mark.empty() ? "best by AIC" : ", AIC");
-    names.push_back({number, v.name, std::to_string(v.npar), mark});
-    if (!v.fitted()) {
-      criteria.push_back({number});
-      criteria.back().resize(criteria.front().size());
-      measures.push_back({number});
-      measures.back().resize(measures.front().size());
-      continue;
-    }
-    const FitMeasures& m = *v.outcome.measures;
-    criteria.push_back({number, cell(m.logl, 3), cell(m.aic, 3), cell(m.bic, 3), cell(m.bic2, 3),
-                        cell(v.delta_aic, 3), cell(v.delta_bic, 3), cell(v.weight_aic, 3),
-                        cell(v.weight_bic, 3)});
-    const std::string interval =
-        std::isfinite(m.rmsea_ci_lower) && std::isfinite(m.rmsea_ci_upper)
-            ? "[" + in_decimals(m.rmsea_ci_lower, 3) + ", " + in_decimals(m.rmsea_ci_upper, 3) + "]"
-            : "";
-    measures.push_back({number, cell(m.chisq, 3), cell(m.df, 0), p_cell(m.pvalue), cell(m.rmsea, 3),
-                        interval, cell(m.cfi, 3), cell(m.tli, 3), cell(m.srmr, 3)});
+    names.push_back({number, v.name, std::to_string(v.npar), mark_of(c, k)});
+    const std::vector<std::string> cells = variant_cells(v);
+    criteria.push_back({number});
+    criteria.back().insert(criteria.back().end(), cells.begin(), cells.begin() + 8);
+    measures.push_back({number});
+    measures.back().insert(measures.back().end(), cells.begin() + 8, cells.end());
   }
-  text += aligned(names, true) + "\n" + aligned(criteria, false) +
-          "  dAIC, dBIC: the difference from the least; w: Akaike's and BIC weights\n\n" +
+  text += aligned(names, true) + "\n" + aligned(criteria, false) + "  " + kCriteriaNote + "\n\n" +
           aligned(measures, false);
-  if (c.scaled) text += "  chisq, p, RMSEA, CFI and TLI: ML's; the tests below are scaled\n";
-  if (c.tests.empty()) return text + "\nNo variant is nested in another that was fitted.\n";
-  text += std::string("\nNested tests") + (c.scaled ? " (Satorra-Bentler scaled difference)" : "") +
-          (c.all_tests ? ": every variant against each it is nested in\n"
-                       : ": each variant against those it is directly nested in\n");
+  if (c.scaled) text += std::string("  ") + kScaledNote + "\n";
+  if (c.tests.empty()) return text + "\n" + kNoTests + "\n";
+  text += "\n" + tests_heading(c) + "\n";
   std::vector<std::vector<std::string>> tests = {
       {"restricted", "general", "chisq diff", "df diff", "p"}};
   if (c.scaled) tests.front().push_back("scaling");
-  for (const NestedTest& t : c.tests) {
-    tests.push_back({std::to_string(t.restricted + 1), std::to_string(t.general + 1),
-                     cell(t.test.chisq, 3), cell(t.test.df, 0), p_cell(t.test.pvalue)});
-    if (c.scaled)
-      tests.back().push_back(t.test.negative ? "negative: no test" : cell(t.test.scaling, 3));
-  }
+  for (const NestedTest& t : c.tests) tests.push_back(test_cells(c, t));
   return text + aligned(tests, false);
 }
 
@@ -528,6 +563,64 @@ std::string comparison_svg(const Comparison& c) {
                       "Each variant's difference from the least BIC and AIC; an arrow from each "
                       "variant to one it is nested in.",
                       svg.body());
+}
+
+std::string comparison_json(const Comparison& c) {
+  if (c.run.status != FitRun::kFitted) return fit_json(c.run);
+  Json json;
+  json.key("problem").string("");
+  std::vector<std::string> at, variants, tests, warnings;
+  for (std::size_t place : c.run.at) at.push_back(std::to_string(place));
+  json.key("read").strings(c.run.read);
+  json.key("at").strings(at);
+  // The cases fitted: those of any variant fitted (one not identified has none).
+  std::int64_t cases = 0;
+  for (const ComparedVariant& v : c.variants) cases = std::max(cases, v.outcome.cases);
+  json.key("cases").number(static_cast<std::uint64_t>(cases));
+  json.key("estimator").string(c.scaled ? "robust ML (MLR)" : "ML");
+  json.key("varied").strings(c.varied);
+  for (const std::string& w : c.run.check_warnings) warnings.push_back(printable(w));
+  json.key("head").strings({"#", "variant", "npar", "logl", "AIC", "BIC", "BIC2", "dAIC", "dBIC",
+                            "w(AIC)", "w(BIC)", "chisq", "df", "p", "RMSEA", "90% interval", "CFI",
+                            "TLI", "SRMR"});
+  for (std::size_t k = 0; k < c.variants.size(); ++k) {
+    const ComparedVariant& v = c.variants[k];
+    std::vector<std::string> cells = {std::to_string(k + 1), v.name, std::to_string(v.npar)};
+    for (std::string& number : variant_cells(v)) cells.push_back(std::move(number));
+    Json row;
+    row.key("cells").strings(cells);
+    row.key("mark").string(mark_of(c, k));
+    row.key("fitted").number(v.fitted());
+    variants.emplace_back(row.done());
+    if (!v.identified)
+      warnings.push_back("variant " + cells[0] + " (" + v.name +
+                         "): not identified, and not fitted");
+    for (const std::string& w : v.outcome.warnings)
+      warnings.push_back("variant " + cells[0] + " (" + v.name + "): " + printable(w));
+  }
+  json.key("variants").list(variants);
+  json.key("notes").strings(c.scaled ? std::vector<std::string>{kCriteriaNote, kScaledNote}
+                                     : std::vector<std::string>{kCriteriaNote});
+  std::vector<std::string> tests_head = {"restricted", "general", "chisq diff", "df diff", "p"};
+  if (c.scaled) tests_head.emplace_back("scaling");
+  json.key("testsHeading").string(c.tests.empty() ? kNoTests : tests_heading(c));
+  json.key("testsHead").strings(tests_head);
+  for (const NestedTest& t : c.tests) {
+    Json row;
+    row.key("cells").strings(test_cells(c, t));
+    row.key("restricted").string(c.variants[t.restricted].name);
+    row.key("general").string(c.variants[t.general].name);
+    tests.emplace_back(row.done());
+  }
+  json.key("tests").list(tests);
+  json.key("warnings").strings(warnings);
+  std::vector<std::string> left_out;
+  for (const std::string& left : c.left_out) left_out.push_back(printable(left));
+  json.key("leftOut").strings(left_out);
+  json.key("comparisonCsv").string(comparison_csv(c));
+  json.key("testsCsv").string(tests_csv(c));
+  json.key("svg").string(comparison_svg(c));
+  return json.done();
 }
 
 bool is_comparison_csv(std::string_view start) {

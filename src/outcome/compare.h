@@ -116,6 +116,12 @@ std::string tests_csv(const Comparison& comparison);
 /// the nested tests drawn as arrows from the restricted variant to the general one.
 std::string comparison_svg(const Comparison& comparison);
 
+/// The comparison for the page, JSON: why it was not made (as fit_json() says it), or the
+/// columns read and the cases, the table's head and a row a variant with its cells as the report
+/// shows them and its mark (best by BIC or AIC, not converged, not identified), the tests' head
+/// and rows, the notes, warnings and variants left out, both CSVs and the figure.
+std::string comparison_json(const Comparison& comparison);
+
 bool is_comparison_csv(std::string_view start);
 bool is_tests_csv(std::string_view start);
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats.h"
+#include "json.h"
 #include "model_options.h"
 #include "svg.h"
 #include "test_support.h"
@@ -320,6 +322,71 @@ TEST(Compare, EndsAsAFitWould) {
   thrown.fit_options.search.stop = []() -> bool { throw std::runtime_error("stopped"); };
   TextSource source(data);
   EXPECT_THROW(run_compare(thrown, source), std::runtime_error);
+}
+
+// The page shows what the console shows: each row's cells and mark as the report has them, the
+// tests, both CSVs and the figure as saved; where there is no comparison, why, as a fit says it.
+TEST(Compare, JsonShowsWhatTheReportShows) {
+  const std::string bivariate = cases(300, 4, true);
+  const struct {
+    const char* name;
+    CompareRequest q;
+    std::string text;
+    const char* has;
+  } runs[] = {
+      {"ML", request("1", "4", "coupling"), bivariate, "\"estimator\":\"ML\""},
+      {"robust ML", request("1", "4", "coupling", {{"estimator", "mlr"}}), bivariate,
+       "\"testsHead\":[\"restricted\",\"general\",\"chisq diff\",\"df diff\",\"p\",\"scaling\"]"},
+      {"not identified", request("0", "2", "change"), cases(300, 2),
+       "\"mark\":\"not identified\",\"fitted\":0"},
+      {"not read", request("0", "3", "change"), "", "\"problem\":\"the data file"},
+  };
+  for (const auto& c : runs) {
+    SCOPED_TRACE(c.name);
+    TextSource source(c.text);
+    const Comparison compared = run_compare(c.q, source);
+    const std::string json = comparison_json(compared);
+    EXPECT_NE(json.find(c.has), std::string::npos) << json;
+    if (compared.run.status != FitRun::kFitted) {
+      EXPECT_EQ(json, fit_json(compared.run));
+      continue;
+    }
+    const std::string report = comparison_report(compared, "d");
+    // The cases fitted, though the first variant was not.
+    std::int64_t cases = 0;
+    for (const ComparedVariant& v : compared.variants) cases = std::max(cases, v.outcome.cases);
+    EXPECT_NE(json.find("\"cases\":" + std::to_string(cases) + ","), std::string::npos);
+    EXPECT_GT(cases, 0);
+    for (std::size_t k = 0; k < compared.variants.size(); ++k) {
+      const ComparedVariant& v = compared.variants[k];
+      const FitMeasures m = v.fitted() ? *v.outcome.measures : FitMeasures();
+      // Its cells in the report's decimals, in the table's order, its mark where it has one.
+      Json row;
+      row.key("cells").strings(
+          std::vector<std::string>{std::to_string(k + 1), v.name, std::to_string(v.npar),
+                                   v.fitted() ? in_decimals(m.logl, 3) : std::string(),
+                                   v.fitted() ? in_decimals(m.aic, 3) : std::string()});
+      std::string start = row.done();
+      start.resize(start.size() - 2);
+      EXPECT_NE(json.find(start), std::string::npos) << start << "\n" << json;
+      if (compared.best_bic == k) {
+        EXPECT_NE(json.find("\"mark\":\"best by BIC"), std::string::npos);
+      }
+      if (v.fitted()) {
+        EXPECT_NE(report.find(in_decimals(m.aic, 3)), std::string::npos);
+      }
+    }
+    for (const auto& [key, text] : {std::pair{"comparisonCsv", comparison_csv(compared)},
+                                    {"testsCsv", tests_csv(compared)},
+                                    {"svg", comparison_svg(compared)}}) {
+      Json saved;
+      saved.key(key).string(text);
+      std::string part = saved.done();
+      part = part.substr(1, part.size() - 2);
+      EXPECT_NE(json.find(part), std::string::npos) << key;
+    }
+    EXPECT_EQ(count(json, "\"restricted\":"), static_cast<int>(compared.tests.size()));
+  }
 }
 
 }  // namespace
