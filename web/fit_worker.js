@@ -27,15 +27,25 @@ const core = wasmBinary().then((binary) => createLdsgenFit({ wasmBinary: binary 
     }
     return bytes.length;
   };
-  return { fit: m.cwrap('ldsgen_fit', 'string', ['number', 'string', 'string']) };
+  return {
+    fit: m.cwrap('ldsgen_fit', 'string', ['number', 'string', 'string']),
+    compare: m.cwrap('ldsgen_compare', 'string', ['number', 'string', 'string', 'string']),
+  };
 });
 
 onmessage = async (event) => {
-  const { answers } = event.data;
+  const { answers, vary } = event.data;
   file = event.data.file;
   try {
     const c = await core;
-    postMessage({ type: 'done', fit: JSON.parse(c.fit(answers.model, answers.occasions, answers.options)) });
+    // A comparison where the options to vary are given, else a fit.
+    if (vary !== undefined) {
+      postMessage({ type: 'done',
+                    compared: JSON.parse(c.compare(answers.model, answers.occasions,
+                                                   answers.options, vary)) });
+    } else {
+      postMessage({ type: 'done', fit: JSON.parse(c.fit(answers.model, answers.occasions, answers.options)) });
+    }
   } catch (e) {
     // The module holds at most 2 GiB. Where the data's patterns need more, the core's allocation
     // throws a C++ exception, which reaches here as a bare number, or the module aborts.

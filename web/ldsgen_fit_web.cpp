@@ -4,9 +4,11 @@
 // leaves the computer.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "compare.h"
 #include "fit_run.h"
 #include "model_options.h"
 
@@ -61,6 +63,39 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_fit(int model, const char* occasions_fie
     run.problem = problem;
   }
   g_result = ldsgen::fit_json(run);
+  return g_result.c_str();
+}
+
+/// Compares the variants of these answers that vary the options `vary` ("coupling,change"),
+/// fitted to the worker's file one after another. Returns JSON: why they can't be compared, or
+/// the comparison (comparison_json()).
+EMSCRIPTEN_KEEPALIVE const char* ldsgen_compare(int model, const char* occasions_field,
+                                                const char* model_options, const char* vary) {
+  ldsgen::CompareRequest request;
+  request.fit.given = ldsgen::Given::kFields;
+  const std::string problem =
+      ldsgen::set_model_option_lines(&request.fit.answers.variant, model_options);
+  request.fit.answers.model = model == 1 ? "1" : "0";
+  request.fit.answers.occasions = occasions_field;
+  // Each variant's options are these with its settings in place of theirs.
+  for (std::string_view lines = model_options; !lines.empty();) {
+    const std::string_view line = lines.substr(0, lines.find('\n'));
+    lines.remove_prefix(std::min(line.size() + 1, lines.size()));
+    const std::size_t equals = std::min(line.find('='), line.size());
+    if (!line.empty())
+      request.options.emplace_back(line.substr(0, equals),
+                                   line.substr(std::min(equals + 1, line.size())));
+  }
+  request.vary = vary;
+  ldsgen::Comparison compared;
+  if (problem.empty()) {
+    PageFile file;
+    compared = ldsgen::run_compare(request, file);
+  } else {
+    compared.run.status = ldsgen::FitRun::kAnswers;
+    compared.run.problem = problem;
+  }
+  g_result = ldsgen::comparison_json(compared);
   return g_result.c_str();
 }
 

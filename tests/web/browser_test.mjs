@@ -778,6 +778,148 @@ let fitSeconds = '', fitLoaded = '';
   fs.rmSync(dir, { recursive: true, force: true });
 }
 
+// The comparison: Compare asks which options to vary (those of the model), fits the variants in
+// the estimator's worker, shows the console's --compare table and tests, saves both CSVs and the
+// figure, and Stop ends a long one while the page answers.
+let compareSeconds = '';
+{
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ldsgen-compare-'));
+  // The bivariate dual model, 5 occasions, 2,000 cases, 10% of the values missing.
+  let state = 13;
+  const uniform = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const normal = () => Math.sqrt(-2 * Math.log(1 - uniform())) * Math.cos(2 * Math.PI * uniform());
+  const cases = (count) => Array.from({ length: count }, () => {
+    let y = 10 + 2 * normal(), x = 5 + 1.4 * normal();
+    const sy = 2 + normal(), sx = 1 + 0.7 * normal(), ys = [], xs = [];
+    for (let i = 0; i < 5; ++i) {
+      ys.push(y + 0.7 * normal());
+      xs.push(x + 0.7 * normal());
+      [y, x] = [y + sy - 0.2 * y + 0.1 * x, x + sx - 0.3 * x + 0.05 * y];
+    }
+    return [...ys, ...xs].map((v) => (uniform() < 0.1 ? '.' : v.toFixed(4))).join(' ');
+  }).join('\n') + '\n';
+  const file = path.join(dir, 'cmp.dat');
+  fs.writeFileSync(file, cases(2000));
+  const { page: p } = await openPage();
+  await fill(p, 'cmp.inp', 1, 'cmp.dat', 5);
+  await p.getByText('Check your data file (it stays on this computer)').click();
+  await p.getByLabel('Data file to check').setInputFiles(file);
+  await p.waitForFunction(() => !document.getElementById('data-found').hidden);
+  await p.getByRole('button', { name: 'Compare', exact: true }).click();
+  const offered = await p.$$eval('#compare-options input', (boxes) => boxes.map((b) => b.value));
+  check('Compare asks which of the bivariate model\'s options to vary',
+        offered.join(' ') === 'change y-change x-change coupling change-coupling residuals',
+        offered.join(' '));
+  await p.getByLabel('coupling', { exact: true }).check();
+  await p.locator('#compare-ask').screenshot({ path: path.join(out, 'compare-ask.png') });
+  const done = () => p.waitForFunction(() => /^(Compared|Not|The comparison)/.test(
+      document.getElementById('compare-status').textContent), null, { timeout: 120000 });
+  await p.getByRole('button', { name: 'Compare the variants' }).click();
+  await done();
+  const said = await p.textContent('#compare-status');
+  // The console's comparison of the same file: the table's numbers in the report's decimals.
+  const report = execFileSync(ldsgen, ['--compare=coupling', '-m', '1', '-d', 'cmp.dat', '-n', '5',
+                                       '--comparison=c.csv', '--tests=t.csv', '--svg=c.svg'],
+                              { cwd: dir, encoding: 'utf8' });
+  const rows = await p.$$eval('#compare-table tbody tr', (trs) => trs.map((r) =>
+      [...r.cells].map((c) => c.textContent)));
+  // Each row of the page in the report: its name, npar and mark, then its criteria and measures.
+  const lines = report.split('\n');
+  const line = (number, after) => lines.find((l, k) => k > after &&
+                                             l.trim().split(/\s+/)[0] === String(number)) || '';
+  const criteriaAt = lines.findIndex((l) => /^\s+#\s+logl/.test(l));
+  const measuresAt = lines.findIndex((l) => /^\s+#\s+chisq/.test(l));
+  const sameRows = rows.length === 4 && rows.every((r, k) => {
+    const crit = line(k + 1, criteriaAt).trim().split(/\s+/).slice(1);
+    const meas = line(k + 1, measuresAt).trim().replace(/\[(\S+), (\S+)\]/, '[$1,$2]')
+                     .split(/\s+/).slice(1);
+    const named = line(k + 1, 0);
+    return named.includes(r[1]) && named.includes(r[3]) &&
+           r.slice(4, 12).join(' ') === crit.join(' ') &&
+           r.slice(12).map((c) => c.replace(', ', ',')).join(' ') === meas.join(' ');
+  });
+  check(`Compare in the page shows the console's --compare=coupling table (${said})`,
+        /^Compared 4 variants, varying coupling, fitted by ML to 2000 cases of cmp\.dat in /
+            .test(said) && sameRows && rows.filter((r) => r[3].startsWith('best')).length >= 1,
+        `${JSON.stringify(rows[0])}\n${report}`);
+  const tests = await p.$$eval('#compare-tests tbody tr', (trs) => trs.map((r) =>
+      [...r.cells].map((c) => c.textContent).join(' ')));
+  const testsAt = lines.findIndex((l) => /^\s+restricted\s+general/.test(l));
+  const consoleTests = lines.slice(testsAt + 1).filter((l) => l.trim() !== '')
+                           .map((l) => l.trim().split(/\s+/).join(' '));
+  const aligned = await p.$$eval('#compare-table td:not(.mark), #compare-tests td',
+                                 (cells) => cells.every((c) => getComputedStyle(c).textAlign === 'right'));
+  check('the page shows the console\'s nested tests, its numbers right-aligned',
+        tests.length > 0 && tests.join('\n') === consoleTests.join('\n') && aligned,
+        `${tests.join('\n')}\nagainst\n${consoleTests.join('\n')}`);
+  const saved = {};
+  for (const [name, file_] of [['Download the comparison (CSV)', 'c.csv'],
+                               ['Download the nested tests (CSV)', 't.csv'],
+                               ["Download the comparison's figure (SVG)", 'c.svg']]) {
+    const [d] = await Promise.all([p.waitForEvent('download'),
+                                   p.getByRole('button', { name }).click()]);
+    saved[file_] = [d.suggestedFilename(), fs.readFileSync(await d.path(), 'utf8')];
+  }
+  // The CSVs as the console writes them, each number within 1e-6 (WebAssembly may round a
+  // last digit otherwise); the figure with the same variants and arrows.
+  const near = (a, b) => {
+    const x = a.trim().split('\n'), y = b.trim().split('\n');
+    return x.length === y.length && x.every((row, k) => {
+      const u = row.split(','), v = y[k].split(',');
+      return u.length === v.length && u.every((cell, c) => cell === v[c] ||
+          Math.abs(Number(cell) - Number(v[c])) <= 1e-6 * Math.max(1, Math.abs(Number(v[c]))));
+    });
+  };
+  const shape = (svg) => [...svg.matchAll(/class="(bic|aic|one-headed nested|label variant)"/g)]
+                             .map((m) => m[1]).join(' ');
+  const consoleFile = (f) => fs.readFileSync(path.join(dir, f), 'utf8');
+  check('the comparison saves the console\'s --comparison, --tests and --svg',
+        saved['c.csv'][0] === 'cmp-comparison.csv' && near(saved['c.csv'][1], consoleFile('c.csv')) &&
+        saved['t.csv'][0] === 'cmp-tests.csv' && near(saved['t.csv'][1], consoleFile('t.csv')) &&
+        saved['c.svg'][0] === 'cmp-comparison.svg' &&
+        shape(saved['c.svg'][1]) === shape(consoleFile('c.svg')) && shape(consoleFile('c.svg')) !== '',
+        `${saved['c.csv'][0]} ${saved['t.csv'][0]} ${saved['c.svg'][0]}\n${saved['c.csv'][1]}\n` +
+        consoleFile('c.csv'));
+  await p.locator('#compare-section').screenshot({ path: path.join(out, 'compare.png') });
+  // The issue's benchmark: 16 variants of coupling and change.
+  await p.getByLabel('change', { exact: true }).check();
+  await p.getByRole('button', { name: 'Compare the variants' }).click();
+  await done();
+  const sixteen = await p.textContent('#compare-status');
+  compareSeconds = sixteen.replace(/^.* in ([0-9.]+) s\.$/, '$1');
+  check(`the page compares the 16 variants of coupling and change (${sixteen})`,
+        /^Compared 16 variants, varying change, coupling/.test(sixteen), sixteen);
+  await p.locator('#compare-section').screenshot({ path: path.join(out, 'compare-16.png') });
+  // Another answer: the comparison shown is out of date and not saved.
+  await p.getByText('Model options', { exact: true }).click();
+  await p.getByLabel('Coupling (bivariate)', { exact: true }).selectOption('y-to-x');
+  await p.waitForTimeout(200);
+  check('a comparison is marked out of date when the model changes',
+        await p.isVisible('#compare-stale') &&
+        await p.getByRole('button', { name: 'Download the comparison (CSV)' })
+                .getAttribute('aria-disabled') === 'true');
+  await p.getByLabel('Coupling (bivariate)', { exact: true }).selectOption('both');
+  // A long comparison: the page answers meanwhile, and Stop ends it.
+  fs.writeFileSync(file, cases(100000));
+  await p.getByLabel('Data file to check').setInputFiles([]);
+  await p.getByLabel('Data file to check').setInputFiles(file);
+  await p.waitForFunction(() => !document.getElementById('data-found').hidden);
+  await p.getByRole('button', { name: 'Compare the variants' }).click();
+  await p.waitForFunction(() => /^(Reading|Fitting)/.test(
+      document.getElementById('compare-status').textContent), null, { timeout: 60000 });
+  const t0 = Date.now();
+  await p.fill('#data', 'during-compare.dat');
+  await previewOf(p, 'during-compare.dat');
+  const answered = Date.now() - t0;
+  await p.getByRole('button', { name: 'Stop the comparison' }).click();
+  check(`the page answers during a comparison (a preview in ${answered} ms), and Stop ends it`,
+        await p.textContent('#compare-status') === 'The comparison was stopped.' &&
+        await p.getByRole('button', { name: 'Compare the variants' }).getAttribute('aria-disabled') ===
+            'false');
+  await p.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
 // The page's fit reads the file as the console does and says what it fits: no column is taken
 // by its place, a header names the columns, a NUL is a value as the console reads it, and the
 // results shown are of the model they fit.
@@ -1156,7 +1298,8 @@ console.log(`measured: page weight ${(weight / 1024).toFixed(0)} KiB (in one fil
 if (measuring) console.log(`measured: ${startRatio}`);
 console.log(`measured: the estimator ${(estimator / 1024).toFixed(0)} KiB, fetched when first ` +
             `used; the bivariate dual fit of 2,000 cases in the page ${fitSeconds} s, loading ` +
-            `included`);
+            `included; the 16 variants of coupling and change compared in the page ` +
+            `${compareSeconds} s`);
 if (measuring) {
   console.log(`measured: ${keyRatio}; a data file of 10,000 columns shown in ${wideTable} ms`);
   console.log(`measured: keystroke to preview (median of 5) ${keystroke.join(', ')}; final ` +

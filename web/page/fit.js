@@ -41,6 +41,7 @@ function listed(values, between = ' ') {
 // file is picked, they are marked out of date and can't be saved; they are current again when
 // the answers return to theirs.
 function fitFollowsAnswers() {
+  compareFollowsAnswers();
   if (!fitted) return;
   const current = sameModel(fitted.answers, answers()) && fitted.file === dataFile;
   $('fit-stale').hidden = current;
