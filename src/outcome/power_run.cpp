@@ -59,7 +59,7 @@ std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
     for (std::size_t r = first; r < done.size(); r += step) {
       if (q.search.stop && q.search.stop()) return;
       RandomStream random(replication_seed(q.seed, cases, static_cast<std::int64_t>(r)));
-      const auto data = drawn_data(run.model, run.occasions, values, q.design, cases, &random);
+      const auto data = drawn_data(run.model, run.occasions, values, run.design, cases, &random);
       done[r] = replicate(run.model, run.occasions, values, data, tested, restricted, q.search);
     }
   };
@@ -119,7 +119,7 @@ std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
 
 }  // namespace
 
-PowerRun run_power(const PowerRequest& q) {
+PowerRun run_power(const PowerRequest& q, DataSource* patterns) {
   PowerRun run;
   run.alpha = q.alpha;
   run.target = q.target;
@@ -143,7 +143,26 @@ PowerRun run_power(const PowerRequest& q) {
   if (!problem.empty()) return refused(&run, problem);
   if (problem = population_problem(m, run.occasions, values); !problem.empty())
     return refused(&run, problem);
-  const PatternShares shares = design_shares(m, run.occasions, q.design, &run.rare);
+  if (patterns) {
+    if (q.design.rate > 0 || q.design.dropout > 0)
+      return refused(&run,
+                     "give the missing data by --missing-rate and --dropout or by a data "
+                     "file's patterns (-d), not both");
+    FitRequest read;
+    read.answers = q.answers;
+    read.given = q.given;
+    std::shared_ptr<const FitData> data;
+    const FitRun file = read_for_fit(read, *patterns, &data);
+    if (file.status != FitRun::kFitted) {
+      std::string why = file.problem;
+      for (const std::string& reason : file.misread) why += "; " + reason;
+      return refused(
+          &run, "the missing-data patterns of '" + q.patterns_file + "' can't be read: " + why);
+    }
+    run.design.patterns = data_shares(*data);
+    run.patterns_file = q.patterns_file;
+  }
+  const PatternShares shares = design_shares(m, run.occasions, run.design, &run.rare);
   run.patterns = shares.size();
   if (run.rare > 1e-3)
     run.warnings.push_back("the design gives more missing-data patterns than can be weighed: the " +
@@ -263,13 +282,16 @@ std::vector<std::int64_t> read_cases(std::string_view text, std::string* problem
 
 std::string power_report(const PowerRun& run) {
   std::string out = "Power of a planned study\n" + model_in_words(run.model, run.occasions);
-  out +=
-      wrapped("Missing data: " + design_in_words(run.design) + " (" + std::to_string(run.patterns) +
-                  " missing-data pattern" + (run.patterns == 1 ? "" : "s") + ")" +
-                  (run.rare > 1e-9
-                       ? "; the rarest patterns, " + percent(run.rare) + " of the cases, left out"
-                       : ""),
-              0, 99);
+  out += wrapped("Missing data: " +
+                     (run.patterns_file.empty() ? design_in_words(run.design)
+                                                : "the missing-data patterns of " +
+                                                      run.patterns_file + ", in their shares") +
+                     " (" + std::to_string(run.patterns) + " missing-data pattern" +
+                     (run.patterns == 1 ? "" : "s") + ")" +
+                     (run.rare > 1e-9 ? "; the rarest patterns, " + percent(run.rare) +
+                                            " of the cases, left out"
+                                      : ""),
+                 0, 99);
   if (!run.defaults.empty()) {
     std::string names;
     for (const std::string& d : run.defaults) names += (names.empty() ? "" : ", ") + d;
@@ -290,8 +312,7 @@ std::string power_report(const PowerRun& run) {
     out += padded_left(std::to_string(run.rows[r].cases), 8);
     for (std::size_t t = 0; t < run.tests.size(); ++t) {
       const double p = run.rows[r + t].power;
-      out +=
-          "  " + padded_left(readable(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
+      out += "  " + padded_left(readable(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
     }
     out += "\n";
   }

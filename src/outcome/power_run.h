@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fit_run.h"
 #include "power.h"
 #include "request.h"
 
@@ -31,6 +32,9 @@ struct PowerRequest {
   std::vector<std::pair<std::string, std::string>> against;
   std::vector<std::int64_t> cases;
   MissingDesign design;
+  /// The name of the data file whose missing-data patterns are the design, as the output names
+  /// it, where one is read.
+  std::string patterns_file;
   double alpha = 0.05, target = 0.8;
   /// Monte Carlo besides: data sets drawn a number of cases, their seeds from `seed`, fitted on
   /// `jobs` threads (the numbers the same whatever their count).
@@ -71,6 +75,7 @@ struct PowerRun {
   /// The values the population was given no value for, at their defaults.
   std::vector<std::string> defaults;
   MissingDesign design;
+  std::string patterns_file;
   std::size_t patterns = 0;
   double rare = 0;  // the share of the cases in patterns too rare to weigh, left out
   std::vector<PowerTest> tests;
@@ -81,7 +86,9 @@ struct PowerRun {
   std::uint64_t seed = 1;
 };
 
-PowerRun run_power(const PowerRequest& request);
+/// The plan; with `patterns`, the design is the missing-data patterns of that data file, read as
+/// a fit reads it for the same model.
+PowerRun run_power(const PowerRequest& request, DataSource* patterns = nullptr);
 
 /// The numbers of cases "100 200 300", "100,200" or FROM:TO:STEP ("100:1000:50"). Why they
 /// can't be read goes to `problem`.

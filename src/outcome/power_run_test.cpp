@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ TEST(PowerRun, RefusesWhatCannotBePlanned) {
 TEST(PowerRun, PlansAStudy) {
   PowerRequest q = bivariate();
   q.test = {"coupling_x_to_y", "beta_y"};
-  q.design = {0.1, 0.1};
+  q.design = {0.1, 0.1, {}};
   // A fit's table: its numbers worked out from the values passed over, the typed values winning.
   q.table = {{"equilibrium_y", 3}, {"beta_y", 0.5}, {"var_sy", 0.5}};
   const PowerRun run = run_power(q);
@@ -153,7 +154,7 @@ TEST(PowerRun, PlansAStudy) {
   PowerRequest many = bivariate();
   many.answers.variant.indicators = 3;
   many.answers.occasions = "3";
-  many.design = {0.1, 0};
+  many.design = {0.1, 0, {}};
   const PowerRun approximate = run_power(many);
   ASSERT_EQ(approximate.warnings.size(), 1u);
   EXPECT_NE(approximate.warnings[0].find("power is approximate"), std::string::npos);
@@ -244,6 +245,58 @@ TEST(PowerRun, MonteCarloIsTheSameOnAnyNumberOfJobs) {
   EXPECT_TRUE(std::isnan(stopped.rows.back().power));
   q.replications = -1;
   EXPECT_NE(run_power(q).problem.find("--replications"), std::string::npos);
+}
+
+// A data file held in memory, read whole each time.
+class Text : public DataSource {
+ public:
+  explicit Text(std::string text) : text_(std::move(text)) {}
+  bool read(const std::function<bool(std::string_view)>& take, std::string*) override {
+    take(text_);
+    return true;
+  }
+
+ private:
+  std::string text_;
+};
+
+// The design from a data file: its patterns in the shares of its cases, for the analytic power
+// and for the cases Monte Carlo draws; a file that can't be read for the model, or a design given
+// both ways, refused.
+TEST(PowerRun, TheDesignMayBeADataFilesPatterns) {
+  PowerRequest q;
+  q.answers.model = "univariate";
+  q.answers.occasions = "3";
+  q.values = {{"beta_y", -0.3}, {"resvar_y", 0.3}};
+  q.test = {"beta_y"};
+  q.cases = {200};
+  q.patterns_file = "waves.dat";
+  Text file("1 2 3\n2 . 4\n3 4 .\n2 3 4\n");
+  PowerRun run = run_power(q, &file);
+  ASSERT_EQ(run.problem, "");
+  ASSERT_EQ(run.design.patterns.size(), 3u);
+  EXPECT_DOUBLE_EQ(run.design.patterns.at({true, true, true}), 0.5);
+  EXPECT_NE(power_report(run).find("the missing-data patterns of waves.dat, in their shares (3 "),
+            std::string::npos);
+  // Fewer cases have every value than in a complete design: less power.
+  PowerRequest complete = q;
+  EXPECT_LT(run.rows[1].power, run_power(complete).rows[1].power);
+  // The cases drawn fall into those patterns.
+  RandomStream random(4);
+  const auto drawn =
+      drawn_data(run.model, 3, std::vector<double>(7, 0.5), run.design, 4000, &random);
+  const PatternShares shares = data_shares(*drawn);
+  ASSERT_EQ(shares.size(), 3u);
+  EXPECT_NEAR(shares.at({true, false, true}), 0.25, 0.03);
+
+  q.design.rate = 0.1;
+  EXPECT_NE(run_power(q, &file).problem.find("not both"), std::string::npos);
+  q.design.rate = 0;
+  Text wrong("1 2 3 4\n5 6 7 8\n");
+  EXPECT_NE(run_power(q, &wrong).problem.find("the missing-data patterns of 'waves.dat' can't be "
+                                              "read: not fitted: the file would be read wrongly; "),
+            std::string::npos)
+      << run_power(q, &wrong).problem;
 }
 
 }  // namespace
