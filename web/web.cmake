@@ -17,6 +17,10 @@ target_link_options(ldsgen_web PRIVATE
   -sEXPORTED_FUNCTIONS=_ldsgen_check,_ldsgen_preview,_ldsgen_write,_ldsgen_write_lavaan,_ldsgen_inspect,_ldsgen_data_bytes,_ldsgen_dynamics,_ldsgen_output_text,_ldsgen_output_end
   -sEXPORTED_RUNTIME_METHODS=cwrap)
 
+# The estimator's numbers are optimized for speed, not size: Eigen's small functions must be
+# inlined for a power analysis's hundreds of fits to take seconds, not minutes.
+target_compile_options(ldsgen_estimation PRIVATE -O2)
+
 # The estimator, a module of its own: the page loads it only when the user first fits or plans
 # a study's power.
 add_executable(ldsgen_fit_web web/ldsgen_fit_web.cpp)
