@@ -1165,6 +1165,18 @@ let powerSeconds = '';
         fromFit.text === fitExpected && /^Not planned: no fit to start from/.test(unfitted),
         `${unfitted}\n${said}\n${fromFit.text}\n${fitExpected}`);
 
+  // Power shown is of the model it planned: out of date once the answers make another, and
+  // current again when they return.
+  await p.fill('#occasions', '4');
+  await p.waitForFunction(() => !document.getElementById('power-stale').hidden);
+  const staleSave = await p.getByRole('button', { name: 'Download power table (CSV)' })
+                        .getAttribute('aria-disabled');
+  await p.fill('#occasions', '5');
+  await p.waitForFunction(() => document.getElementById('power-stale').hidden);
+  check('the power shown is marked out of date when the model changes, and not saved',
+        staleSave === 'true' && await p.getByRole('button', { name: 'Download power table (CSV)' })
+                                    .getAttribute('aria-disabled') === 'false');
+
   // The page's time for 200 replications of the benchmark: the bivariate dual model, 5
   // occasions, 250 cases, 10% missing at random, a coupling with its restricted fit.
   if (measuring) {

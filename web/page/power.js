@@ -60,6 +60,17 @@ function showPower(p) {
   $('power-figure').replaceChildren(document.importNode(svg, true));
   $('power-report').textContent = p.report;
   $('power-result').hidden = false;
+  powerFollowsAnswers();
+}
+
+// The power shown is of the model it planned: once an answer makes another model it is marked
+// out of date and can't be saved; it is current again when the answers return to theirs.
+function powerFollowsAnswers() {
+  if (!planned) return;
+  const current = sameModel(planned.answers, answers());
+  $('power-stale').hidden = current;
+  $('power-result').classList.toggle('stale', !current);
+  for (const b of ['download-power-csv', 'download-power-svg']) setDisabled($(b), !current);
 }
 
 function endPlan(text) {
@@ -128,6 +139,9 @@ $('power-stop').addEventListener('click', () => endPlan('The simulation was stop
 
 function savePower(what, type, ending) {
   if (!planned) return status('Nothing to save: compute the power first.');
+  if (!sameModel(planned.answers, answers()))
+    return status('Nothing to save: the power shown is of the model before your change; ' +
+                  'compute it again.');
   const name = savedName(ending, planned.answers.script);
   save(new Blob([planned[what]], { type }), name);
   status(`Saved to your downloads folder as ${name}.`);
