@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ struct PowerRequest {
   int jobs = 1;
   /// The fits' searches: limits, and a stop for a page.
   SearchOptions search;
+  /// Told after each replication how many of all (replications times numbers of cases) are
+  /// done, one call at a time whatever the jobs: for a page's progress bar. The numbers do not
+  /// hang on it.
+  std::function<void(std::int64_t done, std::int64_t all)> progress;
 };
 
 /// The power of one test at one number of cases.
@@ -101,6 +106,11 @@ std::string power_report(const PowerRun& run);
 /// The power curves over the numbers of cases: analytic, with Monte Carlo's points and
 /// intervals where there are, the target and where each test reaches it.
 std::string power_figure(const PowerRun& run);
+
+/// The run as the page takes it, JSON: `problem` (empty where planned), and where planned the
+/// tests, the rows as objects with their numbers as the report gives them, the sentences of the
+/// smallest numbers of cases, the warnings, the report, the CSV and the figure.
+std::string power_json(const PowerRun& run);
 
 constexpr char kPowerHead[] = "cases,method,test,power,se,converged";
 /// A row a number of cases, method and test.

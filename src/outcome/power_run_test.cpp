@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats.h"
 #include "svg.h"
 
 namespace ldsgen::testing {
@@ -297,6 +298,66 @@ TEST(PowerRun, TheDesignMayBeADataFilesPatterns) {
                                               "read: not fitted: the file would be read wrongly; "),
             std::string::npos)
       << run_power(q, &wrong).problem;
+}
+
+// The progress is told once a replication, counting up to all of them over every number of
+// cases, one call at a time on any number of jobs; the numbers are those of a run untold.
+TEST(PowerRun, TellsItsProgressAReplicationAtATime) {
+  PowerRequest q = bivariate();
+  q.cases = {80, 40};
+  q.replications = 6;
+  q.jobs = 3;
+  const std::string untold = power_csv(run_power(q));
+  std::vector<std::int64_t> told;
+  q.progress = [&told](std::int64_t done, std::int64_t all) {
+    EXPECT_EQ(all, 12);
+    told.push_back(done);
+  };
+  EXPECT_EQ(power_csv(run_power(q)), untold);
+  std::vector<std::int64_t> counted(12);
+  for (std::size_t k = 0; k < counted.size(); ++k) counted[k] = static_cast<std::int64_t>(k) + 1;
+  EXPECT_EQ(told, counted);
+}
+
+// The page's JSON holds what the console says: the report, the CSV and the figure whole, the
+// rows' numbers as the report shows them (empty where there are none), the sentences and the
+// warnings; a refused plan only why.
+TEST(PowerRun, JsonForThePage) {
+  PowerRequest q = bivariate();
+  q.cases = {100};
+  q.replications = 4;
+  q.jobs = 1;
+  const PowerRun run = run_power(q);
+  const std::string json = power_json(run);
+  auto quoted = [](std::string text) {
+    std::string out;
+    for (char c : text)
+      out += c == '\n' ? std::string("\\u000a") : c == '"' ? "\\\"" : std::string(1, c);
+    return out;
+  };
+  const std::vector<std::string> parts = {
+      "{\"problem\":\"\",\"tests\":[{\"name\":\"lrt\",\"words\":\"the likelihood-ratio test of "
+      "coupling_x_to_y at 0\",\"df\":\"1\",\"smallest\":" +
+          std::to_string(run.tests[0].smallest) + "},{\"name\":\"wald:coupling_x_to_y\"",
+      "{\"cases\":100,\"method\":\"analytic\",\"test\":\"lrt\",\"power\":\"" +
+          readable(run.rows[0].power) + "\",\"se\":\"\",\"converged\":\"\",\"mean\":\"\"",
+      "{\"cases\":100,\"method\":\"monte-carlo\",\"test\":\"wald:coupling_x_to_y\",\"power\":\"" +
+          readable(run.rows[3].power) + "\",\"se\":\"" + readable(run.rows[3].se) +
+          "\",\"converged\":\"1.000\",\"mean\":\"" + readable(run.rows[3].mean) + "\",\"bias\":\"" +
+          readable(run.rows[3].bias) + "\",\"sd\":\"" + readable(run.rows[3].sd) +
+          "\",\"meanSe\":\"" + readable(run.rows[3].mean_se) + "\",\"coverage\":\"" +
+          readable(run.rows[3].coverage) + "\"}",
+      "\"replications\":4,\"smallest\":[\"With " + std::to_string(run.tests[0].smallest) +
+          " cases the likelihood-ratio test of coupling_x_to_y at 0 reaches power 0.8.\",",
+      "\"warnings\":[],\"report\":\"" + quoted(power_report(run)) + "\"",
+      "\"csv\":\"" + quoted(power_csv(run)) + "\"",
+      "\"svg\":\"" + quoted(power_figure(run)) + "\"}",
+  };
+  for (const std::string& part : parts)
+    EXPECT_NE(json.find(part), std::string::npos) << part.substr(0, 200);
+  q.alpha = 2;
+  EXPECT_EQ(power_json(run_power(q)),
+            "{\"problem\":\"--alpha must lie between 0 and 1, such as 0.05\"}");
 }
 
 }  // namespace
