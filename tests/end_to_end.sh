@@ -368,7 +368,9 @@ while IFS='|' read -r args message; do
   expect 2 "$message"
 done <<'CASES'
 --power -m bi --test=beta_y|--power asks nothing: give the model (-m) and the occasions (-n)
---power -m bi -n 4 -d fit.dat --test=beta_y|--power plans a study of the model and reads
+--power -m bi -n 4 -d fit.dat --test=beta_y --cases=9|the missing-data patterns of 'fit.dat' can't be read: not fitted
+--power -m uni -n 5 -d fit.dat --test=beta_y --cases=9 --dropout=0.1|by a data file's patterns (-d), not both
+--power -m uni -n 5 --lavaan=s.R --test=beta_y --cases=9|--power plans a study of the model and writes no script
 -m bi -n 4 --test=beta_y s.inp|plan a study: give --power
 --power -m bi -n 4 --set=beta_y --test=beta_y --cases=9|--set: 'beta_y' is not NAME=VALUE
 --power -m bi -n 4 --against=coupling --cases=9|--against: 'coupling' is not NAME=VALUE
@@ -396,6 +398,14 @@ cmp -s mc1.csv mc2.csv && grep -q '^40,monte-carlo,wald:beta_y,' mc1.csv &&
   grep -q '<title>Power over the number of cases, alpha 0.05</title>' mc1.svg ||
   fail "Monte Carlo differs with the jobs: $(cat mc1.csv mc2.csv)"
 
+case_name="--power takes the missing-data patterns of a data file"
+printf '1 2 3 4 5\n2 . 4 5 6\n3 4 . . .\n2 3 4 5 6\n' >few.dat
+"${program[@]}" --power -m uni -n 5 -d few.dat --set=beta_y=-0.3 --test=beta_y --cases=100 \
+  >stdout 2>stderr
+status=$?
+expect 0 ""
+grep -q "^Missing data: the missing-data patterns of few.dat, in their shares (3 missing-data" \
+  stdout || fail "not the file's patterns: $(cat stdout)"
 case_name="--power warns where the test is not determined"
 "${program[@]}" --power -m uni -n 2 --test=beta_y --cases=9 >stdout 2>stderr
 status=$?

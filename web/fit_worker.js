@@ -1,7 +1,8 @@
 // The estimator's worker: the core's fit, compiled to WebAssembly, which the page loads only
 // when the user first fits. The core reads the data file from it a mebibyte at a time; it says
 // how far the reading has got, and answers with the outcome; the page ends the worker to stop a
-// fit.
+// fit. It plans a study's power too: the analytic power at once, then Monte Carlo's, saying
+// after each replication how many are done.
 'use strict';
 
 let file = null;  // the data file of the fit under way
@@ -27,17 +28,36 @@ const core = wasmBinary().then((binary) => createLdsgenFit({ wasmBinary: binary 
     }
     return bytes.length;
   };
+  m.powerProgress = (done, all) => postMessage({ type: 'replicated', done, all });
   return {
     fit: m.cwrap('ldsgen_fit', 'string', ['number', 'string', 'string']),
     compare: m.cwrap('ldsgen_compare', 'string', ['number', 'string', 'string', 'string']),
+    power: m.cwrap('ldsgen_power', 'string', ['number', ...Array(13).fill('string')]),
   };
 });
+
+// The power of the plan's fields (the console's --power options by name): analytic first,
+// shown while Monte Carlo runs, then both.
+function plan(c, answers, p) {
+  const run = (replications) => JSON.parse(c.power(
+      answers.model, answers.occasions, answers.options, p.table, p.set, p.test, p.against,
+      p.cases, p.missingRate, p.dropout, p.alpha, p.target, replications, p.seed));
+  const analytic = run('0');
+  const many = p.replications.trim();
+  if (analytic.problem || many === '' || Number(many) === 0) {
+    postMessage({ type: 'done', power: analytic });
+    return;
+  }
+  postMessage({ type: 'analytic', power: analytic });
+  postMessage({ type: 'done', power: run(p.replications) });
+}
 
 onmessage = async (event) => {
   const { answers, vary } = event.data;
   file = event.data.file;
   try {
     const c = await core;
+    if (event.data.plan) return plan(c, answers, event.data.plan);
     // A comparison where the options to vary are given, else a fit.
     if (vary !== undefined) {
       postMessage({ type: 'done',

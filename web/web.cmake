@@ -17,13 +17,18 @@ target_link_options(ldsgen_web PRIVATE
   -sEXPORTED_FUNCTIONS=_ldsgen_check,_ldsgen_preview,_ldsgen_write,_ldsgen_write_lavaan,_ldsgen_inspect,_ldsgen_data_bytes,_ldsgen_dynamics,_ldsgen_output_text,_ldsgen_output_end
   -sEXPORTED_RUNTIME_METHODS=cwrap)
 
-# The estimator, a module of its own: the page loads it only when the user first fits.
+# The estimator's numbers are optimized for speed, not size: Eigen's small functions must be
+# inlined for a power analysis's hundreds of fits to take seconds, not minutes.
+target_compile_options(ldsgen_estimation PRIVATE -O2)
+
+# The estimator, a module of its own: the page loads it only when the user first fits or plans
+# a study's power.
 add_executable(ldsgen_fit_web web/ldsgen_fit_web.cpp)
 target_link_libraries(ldsgen_fit_web PRIVATE ldsgen_core ldsgen_warnings)
 target_link_options(ldsgen_fit_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=createLdsgenFit
   -sENVIRONMENT=worker -sFILESYSTEM=0 -sMALLOC=emmalloc
-  -sEXPORTED_FUNCTIONS=_ldsgen_fit,_ldsgen_compare
+  -sEXPORTED_FUNCTIONS=_ldsgen_fit,_ldsgen_compare,_ldsgen_power
   -sEXPORTED_RUNTIME_METHODS=cwrap,HEAPU8)
 
 # Run by node when the page is built, for the preview of the page's first answers.
@@ -34,7 +39,7 @@ target_link_options(ldsgen_prerender PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
 set(site ${CMAKE_BINARY_DIR}/site)
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
 # The page's script, by concern, in the order it runs as one script (site/app.js).
-set(page_scripts answers workers preview saving data_table fit compare dynamics start)
+set(page_scripts answers workers preview saving data_table fit compare power dynamics start)
 list(TRANSFORM page_scripts PREPEND ${web}/page/)
 list(TRANSFORM page_scripts APPEND .js)
 set(zip_name ldsgen-${PROJECT_VERSION}-web)

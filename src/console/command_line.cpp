@@ -229,11 +229,11 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     else
       line.random_starts = std::stoi(k);
   }
-  if (line.power && (line.script || line.draw || line.dynamics || line.lavaan || line.fit ||
-                     line.data || line.compare))
+  if (line.power &&
+      (line.script || line.draw || line.dynamics || line.lavaan || line.fit || line.compare))
     line.error =
-        "--power plans a study of the model and reads and writes no script or data: "
-        "give -m, -n and the population";
+        "--power plans a study of the model and writes no script: give -m, -n and the "
+        "population (and -d, a data file whose missing-data patterns the study expects)";
   if (line.power && line.error.empty() && (!line.model || !line.occasions))
     line.error = "--power asks nothing: give the model (-m) and the occasions (-n)";
   const bool planned = line.set || line.population || line.test || line.against || line.cases ||
@@ -351,7 +351,8 @@ std::string usage() {
          "      --cases=LIST       with --power, the numbers of cases: \"100 200\" or 100:1000:50\n"
          "      --missing-rate=P   with --power, each value missing at random with probability P\n"
          "      --dropout=P        with --power, a share P of the cases still there lost at each\n"
-         "                         occasion after the first\n"
+         "                         occasion after the first (or -d FILE: the missing-data\n"
+         "                         patterns of that data file, in their shares)\n"
          "      --alpha=A          with --power, the tests' level (0.05)\n"
          "      --target=P         with --power, the power wanted (0.8)\n"
          "                         (with --svg FILE, the power curves)\n"

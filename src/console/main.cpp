@@ -378,7 +378,12 @@ int power(const ldsgen::CommandLine& line) {
   request.seed = static_cast<std::uint64_t>(seed);
   request.jobs = static_cast<int>(
       line.jobs > 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency()));
-  const ldsgen::PowerRun run = ldsgen::run_power(request);
+  std::optional<FileSource> patterns;
+  if (line.data) {
+    patterns.emplace(*line.data);
+    request.patterns_file = printable(*line.data);
+  }
+  const ldsgen::PowerRun run = ldsgen::run_power(request, patterns ? &*patterns : nullptr);
   if (!run.problem.empty()) return usage_error(run.problem);
   std::cout << ldsgen::power_report(run) << std::flush;
   for (const std::string& warning : run.warnings) say("ldsgen: warning: " + printable(warning));

@@ -109,6 +109,10 @@ double held_maximum(const FitProblem& problem, const std::vector<double>& start,
 
 PatternShares design_shares(const Model& model, std::int64_t occasions, const MissingDesign& design,
                             double* left_out) {
+  if (!design.patterns.empty()) {
+    if (left_out) *left_out = 0;
+    return design.patterns;
+  }
   const Structure s(model, occasions);
   const std::vector<std::int64_t> at = occasions_of(s);
   PatternShares out;
@@ -322,11 +326,20 @@ std::shared_ptr<const FitData> drawn_data(const Model& model, std::int64_t occas
   for (std::int64_t c = 0; c < cases; ++c) {
     for (Eigen::Index v = 0; v < k; ++v) z(v) = random->normal();
     const Eigen::VectorXd y = root * z;
-    // The last occasion the case is there for.
+    // The last occasion the case is there for; or the case's pattern, drawn in the shares.
     std::int64_t last = 1;
-    while (last < occasions && random->uniform() >= design.dropout) ++last;
+    const std::vector<bool>* has = nullptr;
+    if (design.patterns.empty()) {
+      while (last < occasions && random->uniform() >= design.dropout) ++last;
+    } else {
+      double u = random->uniform();
+      for (const auto& [pattern, share] : design.patterns) {
+        has = &pattern;
+        if ((u -= share) < 0) break;
+      }
+    }
     for (std::size_t v = 0; v < row.size(); ++v) {
-      const bool missing = at[v] > last || random->uniform() < design.rate;
+      const bool missing = has ? !(*has)[v] : at[v] > last || random->uniform() < design.rate;
       row[v] = missing ? NAN : m[v] + y(static_cast<Eigen::Index>(v));
     }
     reader.add(row);

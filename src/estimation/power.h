@@ -18,15 +18,17 @@
 
 namespace ldsgen {
 
+/// Which measured variables a case has, and the share of the cases that have just those.
+using PatternShares = std::map<std::vector<bool>, double>;
+
 /// The missing data a study expects: each value missing at random with probability `rate`, and
-/// a share `dropout` of the cases still there lost at each occasion after the first, for good.
+/// a share `dropout` of the cases still there lost at each occasion after the first, for good;
+/// or, where given, the missing-data patterns of an existing data file in their shares.
 struct MissingDesign {
   double rate = 0;
   double dropout = 0;
+  PatternShares patterns;
 };
-
-/// Which measured variables a case has, and the share of the cases that have just those.
-using PatternShares = std::map<std::vector<bool>, double>;
 
 /// The shares of the missing-data patterns a design gives the model's measured variables, the
 /// cases lacking every value left out (as a fit leaves them out) and the rest's shares summing
@@ -111,7 +113,7 @@ std::shared_ptr<const FitData> drawn_data(const Model& model, std::int64_t occas
 /// One replication's fits: the model's, from the population's values, with its standard errors;
 /// and its restricted one (the tested values at 0, or the restricted variant).
 struct Replication {
-  bool converged = false;       // the model's fit converged, with standard errors
+  bool converged = false;            // the model's fit converged, with standard errors
   std::vector<double> estimate, se;  // of the tested values
   bool restricted_converged = false;
   double chi_square = NAN;  // the likelihood-ratio test's statistic

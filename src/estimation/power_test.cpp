@@ -20,13 +20,13 @@ Model bivariate() {
 // one a case stays for (both variables alike); values missing at random make every pattern but
 // the empty one, as likely as their counts of missing values make them.
 TEST(Power, DesignsGiveTheirPatternsTheirShares) {
-  const PatternShares dropout = design_shares(bivariate(), 3, {0, 0.2});
+  const PatternShares dropout = design_shares(bivariate(), 3, {0, 0.2, {}});
   ASSERT_EQ(dropout.size(), 3u);
   EXPECT_NEAR(dropout.at({true, false, false, true, false, false}), 0.2, 1e-15);
   EXPECT_NEAR(dropout.at({true, true, false, true, true, false}), 0.16, 1e-15);
   EXPECT_NEAR(dropout.at({true, true, true, true, true, true}), 0.64, 1e-15);
 
-  const PatternShares half = design_shares(Model(ModelKind::Univariate), 3, {0.5, 0});
+  const PatternShares half = design_shares(Model(ModelKind::Univariate), 3, {0.5, 0, {}});
   ASSERT_EQ(half.size(), 7u);  // the empty pattern is left out, as a fit leaves such cases out
   for (const auto& entry : half) EXPECT_NEAR(entry.second, 1.0 / 7, 1e-15);
 
@@ -38,14 +38,14 @@ TEST(Power, DesignsGiveTheirPatternsTheirShares) {
   Model indicators = bivariate();
   indicators.indicators = 3;
   double left_out = 0;
-  const PatternShares rare = design_shares(indicators, 8, {0.01, 0.1}, &left_out);
+  const PatternShares rare = design_shares(indicators, 8, {0.01, 0.1, {}}, &left_out);
   double total = 0;
   for (const auto& entry : rare) total += entry.second;
   EXPECT_NEAR(total, 1, 1e-12);
   EXPECT_LE(rare.size(), 2001u);
   EXPECT_GT(left_out, 1e-6);
   EXPECT_LT(left_out, 0.05);
-  design_shares(bivariate(), 3, {0.5, 0.2}, &left_out);
+  design_shares(bivariate(), 3, {0.5, 0.2, {}}, &left_out);
   EXPECT_NEAR(left_out, 0, 1e-15);
 }
 
@@ -155,7 +155,7 @@ TEST(Power, TheNoncentralityIsTheEffectsSizeACase) {
       &problem, &defaults);
   const auto coupling = values_named(m, 4, "coupling_x_to_y");
   const auto other = values_named(m, 4, "coupling_y_to_x");
-  const PatternShares shares = design_shares(m, 4, {0.1, 0});
+  const PatternShares shares = design_shares(m, 4, {0.1, 0, {}});
   const Noncentrality found = tested_noncentrality(m, 4, values, shares, coupling);
   EXPECT_EQ(found.problem, "");
   EXPECT_EQ(found.df, 1);
@@ -216,7 +216,7 @@ TEST(Power, DrawsArePopulationsSamples) {
   std::vector<std::string> defaults;
   const std::vector<double> values =
       population_values(m, 3, {{"mean_y0", 1e4}, {"beta_y", -0.2}}, &problem, &defaults);
-  const auto data = drawn_data(m, 3, values, {0.1, 0.2}, 20000, &random);
+  const auto data = drawn_data(m, 3, values, {0.1, 0.2, {}}, 20000, &random);
   const Patterns& cases = data->groups.front();
   EXPECT_FALSE(data->has_centre[0]);
   // Of 20000 cases, those with the last value: 0.8 of 0.8 stay to the third occasion, 0.9 of

@@ -221,6 +221,13 @@ TEST(Compare, FitsEachVariantAsAFitAlone) {
   EXPECT_EQ(count(csv, ",TRUE\n"), 8);
   const std::string tests = tests_csv(one);
   EXPECT_EQ(tests.substr(0, tests.find('\n')), kTestsHead);
+  // The tests' numbers in full, as the other tables give them, not a figure's coordinates.
+  const NestedTest& first = one.tests.front();
+  const std::string row = tests.substr(tests.find('\n') + 1);
+  EXPECT_NE(row.find("," + ten_digits(first.test.chisq) + "," + ten_digits(first.test.df) + "," +
+                     ten_digits(first.test.pvalue) + "\n"),
+            std::string::npos)
+      << row;
   EXPECT_TRUE(is_comparison_csv(csv) && is_tests_csv(tests));
   EXPECT_FALSE(is_comparison_csv(tests) || is_tests_csv(csv));
   const std::string report = comparison_report(one, "data.dat");

@@ -1,13 +1,16 @@
 #include "power_run.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "fit_report.h"
 #include "formats.h"
+#include "json.h"
 #include "model_options.h"
 #include "numbers.h"
 #include "power_figure.h"
+#include "words.h"
 
 namespace ldsgen {
 
@@ -53,14 +56,18 @@ std::string design_in_words(const MissingDesign& d) {
 std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
                                   const std::vector<double>& values,
                                   const std::vector<std::size_t>& tested, const Model* restricted,
-                                  std::int64_t cases) {
+                                  std::int64_t cases, std::int64_t* counted, std::int64_t in_all) {
   std::vector<Replication> done(static_cast<std::size_t>(q.replications));
+  std::mutex telling;
   auto work = [&](std::size_t first, std::size_t step) {
     for (std::size_t r = first; r < done.size(); r += step) {
       if (q.search.stop && q.search.stop()) return;
       RandomStream random(replication_seed(q.seed, cases, static_cast<std::int64_t>(r)));
-      const auto data = drawn_data(run.model, run.occasions, values, q.design, cases, &random);
+      const auto data = drawn_data(run.model, run.occasions, values, run.design, cases, &random);
       done[r] = replicate(run.model, run.occasions, values, data, tested, restricted, q.search);
+      if (!q.progress) continue;
+      const std::lock_guard<std::mutex> lock(telling);
+      q.progress(++*counted, in_all);
     }
   };
   const auto jobs = static_cast<std::size_t>(std::max(1, q.jobs));
@@ -119,7 +126,7 @@ std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
 
 }  // namespace
 
-PowerRun run_power(const PowerRequest& q) {
+PowerRun run_power(const PowerRequest& q, DataSource* patterns) {
   PowerRun run;
   run.alpha = q.alpha;
   run.target = q.target;
@@ -143,7 +150,26 @@ PowerRun run_power(const PowerRequest& q) {
   if (!problem.empty()) return refused(&run, problem);
   if (problem = population_problem(m, run.occasions, values); !problem.empty())
     return refused(&run, problem);
-  const PatternShares shares = design_shares(m, run.occasions, q.design, &run.rare);
+  if (patterns) {
+    if (q.design.rate > 0 || q.design.dropout > 0)
+      return refused(&run,
+                     "give the missing data by --missing-rate and --dropout or by a data "
+                     "file's patterns (-d), not both");
+    FitRequest read;
+    read.answers = q.answers;
+    read.given = q.given;
+    std::shared_ptr<const FitData> data;
+    const FitRun file = read_for_fit(read, *patterns, &data);
+    if (file.status != FitRun::kFitted) {
+      std::string why = file.problem;
+      for (const std::string& reason : file.misread) why += "; " + reason;
+      return refused(
+          &run, "the missing-data patterns of '" + q.patterns_file + "' can't be read: " + why);
+    }
+    run.design.patterns = data_shares(*data);
+    run.patterns_file = q.patterns_file;
+  }
+  const PatternShares shares = design_shares(m, run.occasions, run.design, &run.rare);
   run.patterns = shares.size();
   if (run.rare > 1e-3)
     run.warnings.push_back("the design gives more missing-data patterns than can be weighed: the " +
@@ -215,9 +241,11 @@ PowerRun run_power(const PowerRequest& q) {
     }
   run.replications = q.replications;
   run.seed = q.seed;
+  std::int64_t counted = 0;
+  const auto all = q.replications * static_cast<std::int64_t>(cases.size());
   for (std::int64_t n : q.replications > 0 ? cases : std::vector<std::int64_t>()) {
-    const std::vector<PowerRow> rows =
-        monte_carlo(q, run, values, tested, q.against.empty() ? nullptr : &restricted, n);
+    const std::vector<PowerRow> rows = monte_carlo(
+        q, run, values, tested, q.against.empty() ? nullptr : &restricted, n, &counted, all);
     run.rows.insert(run.rows.end(), rows.begin(), rows.end());
   }
   return run;
@@ -261,15 +289,33 @@ std::vector<std::int64_t> read_cases(std::string_view text, std::string* problem
   return out;
 }
 
+namespace {
+
+// For each test, the smallest number of cases that reaches the target, in a sentence.
+std::vector<std::string> smallest_sentences(const PowerRun& run) {
+  const std::string target = "power " + in_digits(run.target, 6);
+  std::vector<std::string> out;
+  for (const PowerTest& t : run.tests)
+    out.push_back(t.smallest > 0 ? "With " + std::to_string(t.smallest) + " cases " + t.words +
+                                       " reaches " + target + "."
+                                 : "No number of cases lets " + t.words + " reach " + target + ".");
+  return out;
+}
+
+}  // namespace
+
 std::string power_report(const PowerRun& run) {
   std::string out = "Power of a planned study\n" + model_in_words(run.model, run.occasions);
-  out +=
-      wrapped("Missing data: " + design_in_words(run.design) + " (" + std::to_string(run.patterns) +
-                  " missing-data pattern" + (run.patterns == 1 ? "" : "s") + ")" +
-                  (run.rare > 1e-9
-                       ? "; the rarest patterns, " + percent(run.rare) + " of the cases, left out"
-                       : ""),
-              0, 99);
+  out += wrapped("Missing data: " +
+                     (run.patterns_file.empty() ? design_in_words(run.design)
+                                                : "the missing-data patterns of " +
+                                                      run.patterns_file + ", in their shares") +
+                     " (" + std::to_string(run.patterns) + " missing-data pattern" +
+                     (run.patterns == 1 ? "" : "s") + ")" +
+                     (run.rare > 1e-9 ? "; the rarest patterns, " + percent(run.rare) +
+                                            " of the cases, left out"
+                                      : ""),
+                 0, 99);
   if (!run.defaults.empty()) {
     std::string names;
     for (const std::string& d : run.defaults) names += (names.empty() ? "" : ", ") + d;
@@ -290,8 +336,7 @@ std::string power_report(const PowerRun& run) {
     out += padded_left(std::to_string(run.rows[r].cases), 8);
     for (std::size_t t = 0; t < run.tests.size(); ++t) {
       const double p = run.rows[r + t].power;
-      out +=
-          "  " + padded_left(readable(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
+      out += "  " + padded_left(readable(p), std::max<std::size_t>(run.tests[t].name.size(), 5));
     }
     out += "\n";
   }
@@ -324,12 +369,7 @@ std::string power_report(const PowerRun& run) {
     }
   }
   out += "\n";
-  const std::string target = "power " + in_digits(run.target, 6);
-  for (const PowerTest& t : run.tests)
-    out += wrapped(t.smallest > 0 ? "With " + std::to_string(t.smallest) + " cases " + t.words +
-                                        " reaches " + target + "."
-                                  : "No number of cases lets " + t.words + " reach " + target + ".",
-                   0, 99);
+  for (const std::string& sentence : smallest_sentences(run)) out += wrapped(sentence, 0, 99);
   return out;
 }
 
@@ -375,6 +415,44 @@ std::string power_csv(const PowerRun& run) {
     csv += std::to_string(r.cases) + "," + r.method + "," + r.test + "," + cell(r.power) + "," +
            cell(r.se) + "," + cell(r.converged) + "\n";
   return csv;
+}
+
+std::string power_json(const PowerRun& run) {
+  Json json;
+  json.key("problem").string(printable(run.problem));
+  if (!run.problem.empty()) return json.done();
+  std::vector<std::string> tests, rows;
+  for (const PowerTest& t : run.tests) {
+    Json test;
+    test.key("name").string(t.name);
+    test.key("words").string(t.words);
+    test.key("df").string(in_digits(t.df, 6));
+    test.key("smallest").number(static_cast<std::uint64_t>(t.smallest));
+    tests.emplace_back(test.done());
+  }
+  json.key("tests").list(tests);
+  // The numbers as the report gives them: a number that can't be computed is empty.
+  for (const PowerRow& r : run.rows) {
+    Json row;
+    row.key("cases").number(static_cast<std::uint64_t>(r.cases));
+    row.key("method").string(r.method);
+    row.key("test").string(r.test);
+    const std::pair<const char*, double> cells[] = {
+        {"power", r.power}, {"se", r.se}, {"converged", r.converged}, {"mean", r.mean},
+        {"bias", r.bias},   {"sd", r.sd}, {"meanSe", r.mean_se},      {"coverage", r.coverage}};
+    for (const auto& [name, value] : cells) row.key(name).string(readable(value));
+    rows.emplace_back(row.done());
+  }
+  json.key("rows").list(rows);
+  json.key("replications").number(static_cast<std::uint64_t>(run.replications));
+  json.key("smallest").strings(smallest_sentences(run));
+  std::vector<std::string> warnings;
+  for (const std::string& w : run.warnings) warnings.push_back(printable(w));
+  json.key("warnings").strings(warnings);
+  json.key("report").string(power_report(run));
+  json.key("csv").string(power_csv(run));
+  json.key("svg").string(power_figure(run));
+  return json.done();
 }
 
 bool is_power_csv(std::string_view start) {

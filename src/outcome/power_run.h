@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fit_run.h"
 #include "power.h"
 #include "request.h"
 
@@ -31,6 +33,9 @@ struct PowerRequest {
   std::vector<std::pair<std::string, std::string>> against;
   std::vector<std::int64_t> cases;
   MissingDesign design;
+  /// The name of the data file whose missing-data patterns are the design, as the output names
+  /// it, where one is read.
+  std::string patterns_file;
   double alpha = 0.05, target = 0.8;
   /// Monte Carlo besides: data sets drawn a number of cases, their seeds from `seed`, fitted on
   /// `jobs` threads (the numbers the same whatever their count).
@@ -39,6 +44,10 @@ struct PowerRequest {
   int jobs = 1;
   /// The fits' searches: limits, and a stop for a page.
   SearchOptions search;
+  /// Told after each replication how many of all (replications times numbers of cases) are
+  /// done, one call at a time whatever the jobs: for a page's progress bar. The numbers do not
+  /// hang on it.
+  std::function<void(std::int64_t done, std::int64_t all)> progress;
 };
 
 /// The power of one test at one number of cases.
@@ -71,6 +80,7 @@ struct PowerRun {
   /// The values the population was given no value for, at their defaults.
   std::vector<std::string> defaults;
   MissingDesign design;
+  std::string patterns_file;
   std::size_t patterns = 0;
   double rare = 0;  // the share of the cases in patterns too rare to weigh, left out
   std::vector<PowerTest> tests;
@@ -81,7 +91,9 @@ struct PowerRun {
   std::uint64_t seed = 1;
 };
 
-PowerRun run_power(const PowerRequest& request);
+/// The plan; with `patterns`, the design is the missing-data patterns of that data file, read as
+/// a fit reads it for the same model.
+PowerRun run_power(const PowerRequest& request, DataSource* patterns = nullptr);
 
 /// The numbers of cases "100 200 300", "100,200" or FROM:TO:STEP ("100:1000:50"). Why they
 /// can't be read goes to `problem`.
@@ -94,6 +106,11 @@ std::string power_report(const PowerRun& run);
 /// The power curves over the numbers of cases: analytic, with Monte Carlo's points and
 /// intervals where there are, the target and where each test reaches it.
 std::string power_figure(const PowerRun& run);
+
+/// The run as the page takes it, JSON: `problem` (empty where planned), and where planned the
+/// tests, the rows as objects with their numbers as the report gives them, the sentences of the
+/// smallest numbers of cases, the warnings, the report, the CSV and the figure.
+std::string power_json(const PowerRun& run);
 
 constexpr char kPowerHead[] = "cases,method,test,power,se,converged";
 /// A row a number of cases, method and test.

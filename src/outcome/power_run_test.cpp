@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "formats.h"
 #include "svg.h"
 
 namespace ldsgen::testing {
@@ -115,7 +117,7 @@ TEST(PowerRun, RefusesWhatCannotBePlanned) {
 TEST(PowerRun, PlansAStudy) {
   PowerRequest q = bivariate();
   q.test = {"coupling_x_to_y", "beta_y"};
-  q.design = {0.1, 0.1};
+  q.design = {0.1, 0.1, {}};
   // A fit's table: its numbers worked out from the values passed over, the typed values winning.
   q.table = {{"equilibrium_y", 3}, {"beta_y", 0.5}, {"var_sy", 0.5}};
   const PowerRun run = run_power(q);
@@ -153,7 +155,7 @@ TEST(PowerRun, PlansAStudy) {
   PowerRequest many = bivariate();
   many.answers.variant.indicators = 3;
   many.answers.occasions = "3";
-  many.design = {0.1, 0};
+  many.design = {0.1, 0, {}};
   const PowerRun approximate = run_power(many);
   ASSERT_EQ(approximate.warnings.size(), 1u);
   EXPECT_NE(approximate.warnings[0].find("power is approximate"), std::string::npos);
@@ -244,6 +246,118 @@ TEST(PowerRun, MonteCarloIsTheSameOnAnyNumberOfJobs) {
   EXPECT_TRUE(std::isnan(stopped.rows.back().power));
   q.replications = -1;
   EXPECT_NE(run_power(q).problem.find("--replications"), std::string::npos);
+}
+
+// A data file held in memory, read whole each time.
+class Text : public DataSource {
+ public:
+  explicit Text(std::string text) : text_(std::move(text)) {}
+  bool read(const std::function<bool(std::string_view)>& take, std::string*) override {
+    take(text_);
+    return true;
+  }
+
+ private:
+  std::string text_;
+};
+
+// The design from a data file: its patterns in the shares of its cases, for the analytic power
+// and for the cases Monte Carlo draws; a file that can't be read for the model, or a design given
+// both ways, refused.
+TEST(PowerRun, TheDesignMayBeADataFilesPatterns) {
+  PowerRequest q;
+  q.answers.model = "univariate";
+  q.answers.occasions = "3";
+  q.values = {{"beta_y", -0.3}, {"resvar_y", 0.3}};
+  q.test = {"beta_y"};
+  q.cases = {200};
+  q.patterns_file = "waves.dat";
+  Text file("1 2 3\n2 . 4\n3 4 .\n2 3 4\n");
+  PowerRun run = run_power(q, &file);
+  ASSERT_EQ(run.problem, "");
+  ASSERT_EQ(run.design.patterns.size(), 3u);
+  EXPECT_DOUBLE_EQ(run.design.patterns.at({true, true, true}), 0.5);
+  EXPECT_NE(power_report(run).find("the missing-data patterns of waves.dat, in their shares (3 "),
+            std::string::npos);
+  // Fewer cases have every value than in a complete design: less power.
+  PowerRequest complete = q;
+  EXPECT_LT(run.rows[1].power, run_power(complete).rows[1].power);
+  // The cases drawn fall into those patterns.
+  RandomStream random(4);
+  const auto drawn =
+      drawn_data(run.model, 3, std::vector<double>(7, 0.5), run.design, 4000, &random);
+  const PatternShares shares = data_shares(*drawn);
+  ASSERT_EQ(shares.size(), 3u);
+  EXPECT_NEAR(shares.at({true, false, true}), 0.25, 0.03);
+
+  q.design.rate = 0.1;
+  EXPECT_NE(run_power(q, &file).problem.find("not both"), std::string::npos);
+  q.design.rate = 0;
+  Text wrong("1 2 3 4\n5 6 7 8\n");
+  EXPECT_NE(run_power(q, &wrong).problem.find("the missing-data patterns of 'waves.dat' can't be "
+                                              "read: not fitted: the file would be read wrongly; "),
+            std::string::npos)
+      << run_power(q, &wrong).problem;
+}
+
+// The progress is told once a replication, counting up to all of them over every number of
+// cases, one call at a time on any number of jobs; the numbers are those of a run untold.
+TEST(PowerRun, TellsItsProgressAReplicationAtATime) {
+  PowerRequest q = bivariate();
+  q.cases = {80, 40};
+  q.replications = 6;
+  q.jobs = 3;
+  const std::string untold = power_csv(run_power(q));
+  std::vector<std::int64_t> told;
+  q.progress = [&told](std::int64_t done, std::int64_t all) {
+    EXPECT_EQ(all, 12);
+    told.push_back(done);
+  };
+  EXPECT_EQ(power_csv(run_power(q)), untold);
+  std::vector<std::int64_t> counted(12);
+  for (std::size_t k = 0; k < counted.size(); ++k) counted[k] = static_cast<std::int64_t>(k) + 1;
+  EXPECT_EQ(told, counted);
+}
+
+// The page's JSON holds what the console says: the report, the CSV and the figure whole, the
+// rows' numbers as the report shows them (empty where there are none), the sentences and the
+// warnings; a refused plan only why.
+TEST(PowerRun, JsonForThePage) {
+  PowerRequest q = bivariate();
+  q.cases = {100};
+  q.replications = 4;
+  q.jobs = 1;
+  const PowerRun run = run_power(q);
+  const std::string json = power_json(run);
+  auto quoted = [](std::string text) {
+    std::string out;
+    for (char c : text)
+      out += c == '\n' ? std::string("\\u000a") : c == '"' ? "\\\"" : std::string(1, c);
+    return out;
+  };
+  const std::vector<std::string> parts = {
+      "{\"problem\":\"\",\"tests\":[{\"name\":\"lrt\",\"words\":\"the likelihood-ratio test of "
+      "coupling_x_to_y at 0\",\"df\":\"1\",\"smallest\":" +
+          std::to_string(run.tests[0].smallest) + "},{\"name\":\"wald:coupling_x_to_y\"",
+      "{\"cases\":100,\"method\":\"analytic\",\"test\":\"lrt\",\"power\":\"" +
+          readable(run.rows[0].power) + "\",\"se\":\"\",\"converged\":\"\",\"mean\":\"\"",
+      "{\"cases\":100,\"method\":\"monte-carlo\",\"test\":\"wald:coupling_x_to_y\",\"power\":\"" +
+          readable(run.rows[3].power) + "\",\"se\":\"" + readable(run.rows[3].se) +
+          "\",\"converged\":\"1.000\",\"mean\":\"" + readable(run.rows[3].mean) + "\",\"bias\":\"" +
+          readable(run.rows[3].bias) + "\",\"sd\":\"" + readable(run.rows[3].sd) +
+          "\",\"meanSe\":\"" + readable(run.rows[3].mean_se) + "\",\"coverage\":\"" +
+          readable(run.rows[3].coverage) + "\"}",
+      "\"replications\":4,\"smallest\":[\"With " + std::to_string(run.tests[0].smallest) +
+          " cases the likelihood-ratio test of coupling_x_to_y at 0 reaches power 0.8.\",",
+      "\"warnings\":[],\"report\":\"" + quoted(power_report(run)) + "\"",
+      "\"csv\":\"" + quoted(power_csv(run)) + "\"",
+      "\"svg\":\"" + quoted(power_figure(run)) + "\"}",
+  };
+  for (const std::string& part : parts)
+    EXPECT_NE(json.find(part), std::string::npos) << part.substr(0, 200);
+  q.alpha = 2;
+  EXPECT_EQ(power_json(run_power(q)),
+            "{\"problem\":\"--alpha must lie between 0 and 1, such as 0.05\"}");
 }
 
 }  // namespace

@@ -1181,6 +1181,158 @@ let compareSeconds = '';
   fs.rmSync(dir, { recursive: true, force: true });
 }
 
+// Power: the Power section's fields, found by their labels, plan the study the console's
+// --power plans: the analytic power at once, Monte Carlo with a progress bar and the same numbers
+// for the same seed, a Stop that ends a long one, and a population from the page's last fit.
+let powerSeconds = '';
+{
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ldsgen-power-'));
+  const consolePower = (options) => {
+    execFileSync(ldsgen, ['--power', '-m', '1', '-n', '5', '--power-table=p.csv', ...options],
+                 { cwd: dir, stdio: 'ignore' });
+    return fs.readFileSync(path.join(dir, 'p.csv'), 'utf8');
+  };
+  const { page: p } = await openPage();
+  await fill(p, 'power.inp', 1, 'power.dat', 5);
+  await p.getByText('Plan a study of this model').click();
+  const set = 'coupling_x_to_y=0.1,beta_y=-0.2,resvar_y=0.5,resvar_x=0.5';
+  await p.getByLabel('Population values (KEY=VALUE, separated by commas)').fill(set);
+  await p.getByLabel('Values to detect (keys, separated by commas)').fill('coupling_x_to_y');
+  await p.getByLabel('Numbers of cases').fill('100:1000:100');
+  await p.getByLabel('Missing rate').fill('0.1');
+  const compute = async () => {
+    await p.evaluate(() => { document.getElementById('power-status').textContent = ''; });
+    await p.getByRole('button', { name: 'Compute power' }).click();
+    await p.waitForFunction(() => /^(Analytic|Not|The sim)/.test(
+        document.getElementById('power-status').textContent), null, { timeout: 120000 });
+    return p.textContent('#power-status');
+  };
+  const saved = async (name) => {
+    const [d] = await Promise.all([p.waitForEvent('download'),
+                                   p.getByRole('button', { name }).click()]);
+    return { name: d.suggestedFilename(), text: fs.readFileSync(await d.path(), 'utf8') };
+  };
+  let said = await compute();
+  const analytic = await saved('Download power table (CSV)');
+  const expected = consolePower([`--set=${set}`, '--test=coupling_x_to_y', '--cases=100:1000:100',
+                                 '--missing-rate=0.1']);
+  const rows = await p.$$eval('#power-analytic tbody tr', (trs) => trs.map(
+      (tr) => [...tr.cells].map((c) => `${c.textContent}:${getComputedStyle(c).textAlign}`)));
+  const smallest = await p.textContent('#power-smallest');
+  check(`the page's analytic power is the console's --power (${said})`,
+        /^Analytic power in /.test(said) && analytic.text === expected &&
+        analytic.name === 'power-power.csv' && rows.length === 10 &&
+        rows[0][0] === '100:right' &&
+        rows.every((r) => r.length === 3 && r.every((c) => c.endsWith(':right'))) &&
+        /With \d+ cases the likelihood-ratio test of coupling_x_to_y at 0 reaches power 0\.8\./
+            .test(smallest),
+        said + '\n' + analytic.text + '\n' + expected);
+  const curves = await saved('Download power curves (SVG)');
+  check('the power curves are saved as the page shows them',
+        curves.name === 'power-power.svg' && curves.text.includes('>target 0.8<') &&
+        (await p.$$('#power-figure path.curve')).length === 2);
+
+  // Monte Carlo: its progress shown as it goes, its numbers the console's for the same seed.
+  await p.getByLabel('Numbers of cases').fill('100 200');
+  await p.getByLabel('Monte Carlo replications').fill('20');
+  await p.getByLabel('Seed').fill('7');
+  await p.evaluate(() => {
+    window.powerSeen = [];
+    new MutationObserver(() => window.powerSeen.push(
+        document.getElementById('power-progress-text').textContent))
+        .observe(document.getElementById('power-progress-text'), { childList: true });
+  });
+  said = await compute();
+  const seen = await p.evaluate(() => window.powerSeen.filter((t) => t !== ''));
+  const simulated = await saved('Download power table (CSV)');
+  const mcExpected = consolePower([`--set=${set}`, '--test=coupling_x_to_y', '--cases=100 200',
+                                   '--missing-rate=0.1', '--replications=20', '--seed=7']);
+  check(`Monte Carlo in the page shows its progress and gives the console's numbers (${said})`,
+        simulated.text === mcExpected && seen.length >= 10 && seen[seen.length - 1] === '40 of 40' &&
+        (await p.$$('#power-mc tbody tr')).length === 4,
+        `${seen.join('|')}\n${simulated.text}\n${mcExpected}`);
+  await p.locator('#power').screenshot({ path: path.join(out, 'power.png') });
+
+  // A long one: the page answers meanwhile, and Stop ends it, the analytic power staying.
+  await p.getByLabel('Numbers of cases').fill('100:1000:50');
+  await p.getByLabel('Monte Carlo replications').fill('5000');
+  await p.getByRole('button', { name: 'Compute power' }).click();
+  await p.waitForFunction(() => document.getElementById('power-progress').value >= 2, null,
+                          { timeout: 60000 });
+  await p.fill('#data', 'during-power.dat');
+  await p.waitForFunction(() => document.getElementById('preview').textContent
+                                    .includes('during-power.dat'));
+  await p.getByRole('button', { name: 'Stop the simulation' }).click();
+  check('the page answers during Monte Carlo, and Stop ends it, the analytic power staying',
+        await p.textContent('#power-status') === 'The simulation was stopped.' &&
+        await p.getByRole('button', { name: 'Compute power' }).getAttribute('aria-disabled') ===
+            'false' && (await p.$$('#power-analytic tbody tr')).length === 19 &&
+        await p.isHidden('#power-progress-box'));
+
+  // The population from the page's last fit, as --population takes the console's estimates.
+  let state = 5;
+  const uniform = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const normal = () => Math.sqrt(-2 * Math.log(1 - uniform())) * Math.cos(2 * Math.PI * uniform());
+  const data = Array.from({ length: 400 }, () => {
+    let y = 10 + 2 * normal(), x = 5 + 1.4 * normal();
+    const sy = 2 + normal(), sx = 1 + 0.7 * normal(), ys = [], xs = [];
+    for (let i = 0; i < 5; ++i) {
+      ys.push(y + 0.7 * normal());
+      xs.push(x + 0.7 * normal());
+      [y, x] = [y + sy - 0.2 * y + 0.1 * x, x + sx - 0.3 * x + 0.05 * y];
+    }
+    return [...ys, ...xs].map((v) => v.toFixed(4)).join(' ');
+  }).join('\n') + '\n';
+  fs.writeFileSync(path.join(dir, 'power.dat'), data);
+  await p.fill('#data', 'power.dat');
+  await p.getByLabel('Population values (KEY=VALUE, separated by commas)').fill('');
+  await p.getByLabel('Start from the last fit').check();
+  await p.getByLabel('Monte Carlo replications').fill('0');
+  await p.getByLabel('Numbers of cases').fill('50 100 150');
+  said = await compute();
+  const unfitted = said;
+  await p.getByText('Check your data file (it stays on this computer)').click();
+  await p.getByLabel('Data file to check').setInputFiles(path.join(dir, 'power.dat'));
+  await p.waitForFunction(() => !document.getElementById('data-found').hidden);
+  await p.getByRole('button', { name: 'Fit the model' }).click();
+  await p.waitForFunction(() => /^(Fitted|Not|The fit)/.test(
+      document.getElementById('fit-status').textContent), null, { timeout: 60000 });
+  said = await compute();
+  const fromFit = await saved('Download power table (CSV)');
+  fs.writeFileSync(path.join(dir, 'e.csv'), (await saved('Download estimates (CSV)')).text);
+  const fitExpected = consolePower(['--population=e.csv', '--test=coupling_x_to_y',
+                                    '--cases=50 100 150', '--missing-rate=0.1']);
+  check('the population from the page\'s last fit is the console\'s --population of the ' +
+        'estimates it saves; without a fit, none is guessed',
+        fromFit.text === fitExpected && /^Not planned: no fit to start from/.test(unfitted),
+        `${unfitted}\n${said}\n${fromFit.text}\n${fitExpected}`);
+
+  // Power shown is of the model it planned: out of date once the answers make another, and
+  // current again when they return.
+  await p.fill('#occasions', '4');
+  await p.waitForFunction(() => !document.getElementById('power-stale').hidden);
+  const staleSave = await p.getByRole('button', { name: 'Download power table (CSV)' })
+                        .getAttribute('aria-disabled');
+  await p.fill('#occasions', '5');
+  await p.waitForFunction(() => document.getElementById('power-stale').hidden);
+  check('the power shown is marked out of date when the model changes, and not saved',
+        staleSave === 'true' && await p.getByRole('button', { name: 'Download power table (CSV)' })
+                                    .getAttribute('aria-disabled') === 'false');
+
+  // The page's time for 200 replications of the benchmark: the bivariate dual model, 5
+  // occasions, 250 cases, 10% missing at random, a coupling with its restricted fit.
+  if (measuring) {
+    await p.getByLabel('Start from the last fit').uncheck();
+    await p.getByLabel('Population values (KEY=VALUE, separated by commas)').fill(set);
+    await p.getByLabel('Numbers of cases').fill('250');
+    await p.getByLabel('Monte Carlo replications').fill('200');
+    said = await compute();
+    powerSeconds = said.match(/in ([\d.]+) s/)[1];
+  }
+  await p.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
 // Dynamics: values typed in fields found by their labels draw the figure; an Mplus output then
 // sets the answers to its model, fills the values, and the figure and the table are the
 // console's for the same output.
@@ -1300,6 +1452,8 @@ console.log(`measured: the estimator ${(estimator / 1024).toFixed(0)} KiB, fetch
             `used; the bivariate dual fit of 2,000 cases in the page ${fitSeconds} s, loading ` +
             `included; the 16 variants of coupling and change compared in the page ` +
             `${compareSeconds} s`);
+if (measuring) console.log(`measured: Monte Carlo power in the page, 200 replications of the ` +
+                           `bivariate dual model at 250 cases, ${powerSeconds} s`);
 if (measuring) {
   console.log(`measured: ${keyRatio}; a data file of 10,000 columns shown in ${wideTable} ms`);
   console.log(`measured: keystroke to preview (median of 5) ${keystroke.join(', ')}; final ` +

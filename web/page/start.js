@@ -5,6 +5,7 @@
 const kLargePreview = 2e6;
 function answersChanged() {
   fitFollowsAnswers();
+  powerFollowsAnswers();
   clearTimeout(pause);
   if (preview && preview.bytes > kLargePreview) {
     $('more').textContent = 'Writing the preview…';
