@@ -384,6 +384,7 @@ done <<'CASES'
 --power -m uni -n 4 --test=beta_y --cases=9 --seed=-1|--seed takes a whole number
 --power -m uni -n 4 --test=beta_y --cases=9 --jobs=0|--jobs takes a count of threads
 -m uni -n 4 --jobs=2 s.inp|--jobs shares a comparison's variants or power's replications
+-m uni -n 4 --tests=t.csv s.inp|--comparison and --tests are a comparison's: give --compare
 CASES
 # Monte Carlo: the same table for a seed, whatever the jobs.
 for jobs in 1 2; do
@@ -398,6 +399,13 @@ cmp -s mc1.csv mc2.csv && grep -q '^40,monte-carlo,wald:beta_y,' mc1.csv &&
   grep -q '<title>Power over the number of cases, alpha 0.05</title>' mc1.svg ||
   fail "Monte Carlo differs with the jobs: $(cat mc1.csv mc2.csv)"
 
+case_name="--power against a restricted model"
+"${program[@]}" --power -m bi -n 4 --set=coupling_x_to_y=0.2 --against=coupling=y-to-x \
+  --cases=100 >stdout 2>stderr
+status=$?
+expect 0 ""
+grep -q "^  lrt: the likelihood-ratio test against coupling=y-to-x (df 1," stdout ||
+  fail "not the test against the restricted model: $(cat stdout)"
 case_name="--power takes the missing-data patterns of a data file"
 printf '1 2 3 4 5\n2 . 4 5 6\n3 4 . . .\n2 3 4 5 6\n' >few.dat
 "${program[@]}" --power -m uni -n 5 -d few.dat --set=beta_y=-0.3 --test=beta_y --cases=100 \
