@@ -479,7 +479,7 @@ std::string tests_csv(const Comparison& c) {
   std::string csv = std::string(kTestsHead) + (c.scaled ? ",scaling" : "") + "\n";
   for (const NestedTest& t : c.tests) {
     csv += quoted(c.variants[t.restricted].name) + "," + quoted(c.variants[t.general].name) + "," +
-           number(t.test.chisq) + "," + number(t.test.df) + "," + number(t.test.pvalue);
+           csv_number(t.test.chisq) + "," + csv_number(t.test.df) + "," + csv_number(t.test.pvalue);
     csv += (c.scaled ? "," + csv_number(t.test.scaling) : "") + "\n";
   }
   return csv;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats.h"
 #include "model_options.h"
 #include "svg.h"
 #include "test_support.h"
@@ -329,6 +330,13 @@ TEST(Compare, EachVariantMeasuresAsAFitAlone) {
       EXPECT_EQ(v.outcome.robust_measures.empty(), !c.scaled);
       EXPECT_EQ(v.outcome.warnings, fit.outcome.warnings);
     }
+    // The tests' file keeps their numbers to ten digits, as the table of variants does.
+    ASSERT_FALSE(c.tests.empty());
+    for (const NestedTest& t : c.tests)
+      EXPECT_NE(tests_csv(c).find("\"," + ten_digits(t.test.chisq) + "," + ten_digits(t.test.df) +
+                                  "," + ten_digits(t.test.pvalue)),
+                std::string::npos)
+          << tests_csv(c);
   }
 }
 
