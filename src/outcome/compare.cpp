@@ -306,9 +306,9 @@ Comparison run_compare(const CompareRequest& q, DataSource& source) {
   c.scaled = c.run.model.estimator == Estimator::MLR;
 
   // The fits, each from the same data; robust ML's second passes over the file one at a time.
-  // The unrestricted model is the data's alone: found once for all. The variants with the most
+  // The unrestricted model is the data's alone: found once for all, its means moved for a
+  // variant whose data were moved back from centres it can't take. The variants with the most
   // free values, the longest to fit, are begun first, so that the jobs end together.
-  // A variant whose data were moved back from centres it can't take has it moved alike.
   FitOptions shared = q.fit_options;
   shared.comparing = true;
   std::shared_ptr<const std::vector<Saturated>> found;
