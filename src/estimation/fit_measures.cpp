@@ -62,33 +62,65 @@ bool singular(const std::vector<double>& moments, std::int64_t variables) {
 
 }  // namespace
 
+namespace {
+
+// P(X <= x) for X chi-square with `df` degrees of freedom, at one x and df and any
+// non-centrality: the central terms of its Poisson mixture, each a function of its index alone,
+// are worked out once for every non-centrality a search for one tries.
+class ChiSquareAt {
+ public:
+  ChiSquareAt(double x, double df) : x_(x), df_(df) {}
+  double cdf(double lambda) {
+    if (lambda <= 0) return gamma_p(df_ / 2, x_ / 2);
+    if (lambda > 1e4) {
+      // Sankaran's approximation: within 1e-7 of the sum below at such non-centralities, whose
+      // terms, and their incomplete gammas' terms, grow with its root (minutes at 1e9).
+      const double k = df_, l = lambda;
+      const double h = 1 - 2.0 / 3 * (k + l) * (k + 3 * l) / ((k + 2 * l) * (k + 2 * l));
+      const double p = (k + 2 * l) / ((k + l) * (k + l)), m = (h - 1) * (1 - 3 * h);
+      const double z = (std::pow(x_ / (k + l), h) - (1 + h * p * (h - 1 - (2 - h) * m * p / 2))) /
+                       (h * std::sqrt(2 * p) * (1 + m * p / 2));
+      return std::erfc(-z / std::sqrt(2.0)) / 2;
+    }
+    // A mixture of central chi-squares with Poisson weights, summed out from its largest term.
+    const double half = lambda / 2;
+    const auto peak = static_cast<int>(half);
+    double sum = 0;
+    for (int j = peak; j < peak + 100000; ++j) {
+      const double w = std::exp(-half + j * std::log(half) - term(j).log_factorial);
+      sum += w * term(j).central;
+      if (w < 1e-17 && j > peak + 10) break;
+    }
+    for (int j = peak - 1; j >= 0; --j) {
+      const double w = std::exp(-half + j * std::log(half) - term(j).log_factorial);
+      sum += w * term(j).central;
+      if (w < 1e-17) break;
+    }
+    return sum;
+  }
+
+ private:
+  struct Term {
+    double log_factorial = NAN, central = NAN;  // log j!, P(a central chi-square <= x), df + 2j
+  };
+  const Term& term(int j) {
+    const auto at = static_cast<std::size_t>(j);
+    if (at >= terms_.size()) terms_.resize(at + 1);
+    Term& t = terms_[at];
+    if (std::isnan(t.log_factorial)) {
+      t.log_factorial = log_gamma(j + 1.0);
+      t.central = gamma_p(df_ / 2 + j, x_ / 2);
+    }
+    return t;
+  }
+  double x_, df_;
+  std::vector<Term> terms_;
+};
+
+}  // namespace
+
 double chi_square_cdf(double x, double df, double lambda) {
-  if (lambda <= 0) return gamma_p(df / 2, x / 2);
-  if (lambda > 1e4) {
-    // Sankaran's approximation: within 1e-7 of the sum below at such non-centralities, whose
-    // terms, and their incomplete gammas' terms, grow with its root (minutes at 1e9).
-    const double k = df, l = lambda;
-    const double h = 1 - 2.0 / 3 * (k + l) * (k + 3 * l) / ((k + 2 * l) * (k + 2 * l));
-    const double p = (k + 2 * l) / ((k + l) * (k + l)), m = (h - 1) * (1 - 3 * h);
-    const double z = (std::pow(x / (k + l), h) - (1 + h * p * (h - 1 - (2 - h) * m * p / 2))) /
-                     (h * std::sqrt(2 * p) * (1 + m * p / 2));
-    return std::erfc(-z / std::sqrt(2.0)) / 2;
-  }
-  // A mixture of central chi-squares with Poisson weights, summed out from its largest term.
-  const double half = lambda / 2;
-  const auto peak = static_cast<int>(half);
-  double sum = 0;
-  for (int j = peak; j < peak + 100000; ++j) {
-    const double w = std::exp(-half + j * std::log(half) - log_gamma(j + 1.0));
-    sum += w * gamma_p(df / 2 + j, x / 2);
-    if (w < 1e-17 && j > peak + 10) break;
-  }
-  for (int j = peak - 1; j >= 0; --j) {
-    const double w = std::exp(-half + j * std::log(half) - log_gamma(j + 1.0));
-    sum += w * gamma_p(df / 2 + j, x / 2);
-    if (w < 1e-17) break;
-  }
-  return sum;
+  return ChiSquareAt(x, df).cdf(lambda);
 }
 
 std::vector<std::pair<std::string, double>> FitMeasures::named() const {
@@ -108,8 +140,29 @@ std::vector<std::pair<std::string, double>> FitMeasures::named() const {
           {"srmr", srmr}};
 }
 
+std::vector<Saturated> saturated_models(const FitData& data) {
+  std::vector<Saturated> out;
+  for (const Patterns& p : data.groups) out.push_back(p.saturated());
+  return out;
+}
+
+std::vector<Saturated> saturated_models(const FitData& data, const std::vector<Saturated>& found,
+                                        const FitData& found_for) {
+  auto centre = [](const FitData& d, int of) {
+    const auto v = static_cast<std::size_t>(of);
+    return d.has_centre[v] ? d.centre[v] : 0.0;
+  };
+  std::vector<Saturated> out = found;
+  for (Saturated& s : out)
+    for (std::size_t v = 0; v < data.variable_of.size(); ++v)
+      if (const int of = data.variable_of[v]; of >= 0)
+        s.moments[v] += centre(found_for, of) - centre(data, of);
+  return out;
+}
+
 FitMeasures fit_measures(const FitProblem& problem, const FitResult& fitted,
-                         std::vector<std::string>* warnings) {
+                         std::vector<std::string>* warnings,
+                         const std::vector<Saturated>* saturated) {
   const double n = static_cast<double>(problem.cases());
   const double groups = static_cast<double>(problem.groups.size());
   const double p = static_cast<double>(fitted.values.size());
@@ -127,7 +180,7 @@ FitMeasures fit_measures(const FitProblem& problem, const FitResult& fitted,
   int stopped = 0;  // the EM's limit, where it stopped there in some group
   for (std::size_t g = 0; g < problem.groups.size(); ++g) {
     const Patterns& data = problem.patterns(g);
-    const Saturated unrestricted = data.saturated();
+    const Saturated unrestricted = saturated ? (*saturated)[g] : data.saturated();
     const double most = unrestricted.log_likelihood;
     const std::vector<double>& h1 = unrestricted.moments;
     if (!unrestricted.converged) stopped = unrestricted.iterations;
@@ -172,13 +225,14 @@ FitMeasures fit_measures(const FitProblem& problem, const FitResult& fitted,
   auto rmsea_of = [&](double lambda) {
     return std::sqrt(std::max(0.0, lambda) / (n * df)) * std::sqrt(groups);
   };
+  ChiSquareAt at_chisq(chisq, df);
   auto noncentrality = [&](double percentile) {
-    if (df <= 0 || chi_square_cdf(chisq, df) < percentile) return 0.0;
+    if (df <= 0 || at_chisq.cdf(0) < percentile) return 0.0;
     double lo = 0, hi = std::max(10.0, chisq);
-    while (chi_square_cdf(chisq, df, hi) > percentile) hi *= 2;
+    while (at_chisq.cdf(hi) > percentile) hi *= 2;
     for (int i = 0; i < 200 && hi - lo > 1e-12 * std::max(1.0, hi); ++i) {
       const double mid = (lo + hi) / 2;
-      (chi_square_cdf(chisq, df, mid) > percentile ? lo : hi) = mid;
+      (at_chisq.cdf(mid) > percentile ? lo : hi) = mid;
     }
     return (lo + hi) / 2;
   };

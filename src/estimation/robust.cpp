@@ -213,7 +213,8 @@ std::vector<std::pair<std::string, double>> RobustFit::named() const {
 }
 
 RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const FitMeasures& ml,
-                     const CaseSource& cases, const Covariance& given) {
+                     const CaseSource& cases, const Covariance& given,
+                     const std::vector<Saturated>* shared) {
   const FitData& data = *problem.data;
   const std::size_t groups = problem.groups.size();
   const Structure& first = problem.groups.front();
@@ -230,7 +231,7 @@ RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const F
     const Patterns& p = problem.patterns(g);
     implied.push_back(implied_matrices(problem.groups[g], group_values(problem, g, centred)));
     model.emplace_back(implied.back(), layout);
-    const Saturated h1 = p.saturated();
+    const Saturated h1 = shared ? (*shared)[g] : p.saturated();
     saturated.push_back(h1.moments);
     unrestricted.emplace_back(h1.moments, layout);
     ll1 += h1.log_likelihood;

@@ -53,9 +53,10 @@ struct RobustFit {
 /// Robust ML's covariances and measures of a fit whose ML measures are `ml`, the cases read
 /// again from `cases` (the file the problem's data were read from: the same cases are left out).
 /// `bread` is the ML covariance of the centred estimates (centred_covariance()) where the caller
-/// has it already, worked out again where not.
+/// has it already, worked out again where not; `saturated`, as fit_measures() takes it.
 RobustFit robust_fit(const FitProblem& problem, const FitResult& fitted, const FitMeasures& ml,
-                     const CaseSource& cases, const Covariance& bread = {});
+                     const CaseSource& cases, const Covariance& bread = {},
+                     const std::vector<Saturated>* saturated = nullptr);
 
 }  // namespace ldsgen
 

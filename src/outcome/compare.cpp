@@ -307,12 +307,31 @@ Comparison run_compare(const CompareRequest& q, DataSource& source) {
   c.scaled = c.run.model.estimator == Estimator::MLR;
 
   // The fits, each from the same data; robust ML's second passes over the file one at a time.
+  // The unrestricted model is the data's alone: found once for all, its means moved for a
+  // variant whose data were moved back from centres it can't take. The variants with the most
+  // free values, the longest to fit, are begun first, so that the jobs end together.
+  FitOptions shared = q.fit_options;
+  shared.comparing = true;
+  std::shared_ptr<const std::vector<Saturated>> found;
+  if (std::any_of(c.variants.begin(), c.variants.end(), [](const auto& v) { return v.identified; }))
+    found = std::make_shared<const std::vector<Saturated>>(saturated_models(*data));
+  std::vector<std::size_t> order(c.variants.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return c.variants[a].npar > c.variants[b].npar;
+  });
   std::mutex reading;
   std::string again;
-  on_threads(c.variants.size(), q.jobs, [&](std::size_t k) {
+  on_threads(c.variants.size(), q.jobs, [&](std::size_t taken) {
+    const std::size_t k = order[taken];
     ComparedVariant& v = c.variants[k];
     if (!v.identified) return;
-    FitOptions options = q.fit_options;
+    FitOptions options = shared;
+    const FitData& own = *problems[k]->data;
+    options.saturated =
+        &own == data.get()
+            ? found
+            : std::make_shared<const std::vector<Saturated>>(saturated_models(own, *found, *data));
     const CaseSource cases = cases_again(source, v.model, n, c.run.read, &again);
     options.cases = [&](const std::function<void(const std::vector<double>&)>& each) {
       const std::lock_guard<std::mutex> lock(reading);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -289,6 +290,62 @@ TEST(Compare, LeavesOutAndMarks) {
   }
   EXPECT_NE(tests_csv(robust).find("pvalue,scaling\n"), std::string::npos);
   EXPECT_NE(comparison_report(robust, "d").find("Satorra-Bentler"), std::string::npos);
+}
+
+// What the table shows and the tests take of each variant (its measures, robust ML's among them
+// the scaling factor, its warnings) is what a fit of it alone gives, though the comparison
+// finds the unrestricted model once for all and leaves out what it doesn't show.
+TEST(Compare, EachVariantMeasuresAsAFitAlone) {
+  const struct {
+    const char* model;
+    bool bivariate;
+    const char* vary;
+    std::vector<std::pair<std::string, std::string>> options;
+  } runs[] = {
+      {"0", false, "change", {}},
+      {"1", true, "coupling", {{"estimator", "mlr"}}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.vary);
+    const std::string data = cases(300, 4, run.bivariate);
+    CompareRequest q = request(run.model, "4", run.vary, run.options);
+    q.jobs = 2;
+    TextSource source(data);
+    const Comparison c = run_compare(q, source);
+    ASSERT_EQ(c.run.status, FitRun::kFitted) << c.run.problem;
+    ASSERT_EQ(c.variants.size(), 4u);
+    // Equal within rounding (the fit alone keeps its data about centres of its own), or both
+    // empty.
+    auto same = [](const std::vector<std::pair<std::string, double>>& a,
+                   const std::vector<std::pair<std::string, double>>& b) {
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t k = 0; k < a.size(); ++k)
+        EXPECT_TRUE(std::fabs(a[k].second - b[k].second) <=
+                        1e-7 * std::max(1.0, std::fabs(b[k].second)) ||
+                    (std::isnan(a[k].second) && std::isnan(b[k].second)))
+            << a[k].first << " " << a[k].second << " alone " << b[k].second;
+    };
+    for (const ComparedVariant& v : c.variants) {
+      SCOPED_TRACE(v.name);
+      ASSERT_TRUE(v.fitted());
+      FitRequest alone = q.fit;
+      ASSERT_EQ(set_model_options(&alone.answers.variant, v.settings), "");
+      TextSource own(data);
+      const FitRun fit = run_fit(alone, own);
+      ASSERT_TRUE(fit.outcome.measures);
+      same(v.outcome.measures->named(), fit.outcome.measures->named());
+      same(v.outcome.robust_measures, fit.outcome.robust_measures);
+      EXPECT_EQ(v.outcome.robust_measures.empty(), !c.scaled);
+      EXPECT_EQ(v.outcome.warnings, fit.outcome.warnings);
+    }
+    // The tests' file keeps their numbers to ten digits, as the table of variants does.
+    ASSERT_FALSE(c.tests.empty());
+    for (const NestedTest& t : c.tests)
+      EXPECT_NE(tests_csv(c).find("\"," + ten_digits(t.test.chisq) + "," + ten_digits(t.test.df) +
+                                  "," + ten_digits(t.test.pvalue)),
+                std::string::npos)
+          << tests_csv(c);
+  }
 }
 
 // A comparison ends where a fit would, and says why in the same words.

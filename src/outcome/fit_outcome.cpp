@@ -76,11 +76,12 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
   Covariance raw = raw_covariance(problem, r.values, covariance);
   // The measures against the unrestricted model, said after the estimates' warnings.
   std::vector<std::string> measured;
-  if (r.converged) o.measures = fit_measures(problem, r, &measured);
+  if (r.converged) o.measures = fit_measures(problem, r, &measured, options.saturated.get());
   // Robust ML: the sandwich in place of the information's inverse, from a second pass over the
   // cases, and the scaled test.
   if (m.estimator == Estimator::MLR && r.converged && options.cases) {
-    const RobustFit robust = robust_fit(problem, r, *o.measures, options.cases, covariance);
+    const RobustFit robust =
+        robust_fit(problem, r, *o.measures, options.cases, covariance, options.saturated.get());
     covariance = robust.centred;
     raw = robust.covariance;
     o.robust_measures = robust.named();
@@ -99,8 +100,10 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
       row.group = m.groups[static_cast<std::size_t>(problem.group[k])].name;
     o.rows.push_back(row);
   }
-  // What they say about change, its standard errors by the delta method.
-  for (const Derived& d : derived(m, problem, r.values, covariance)) {
+  // What they say about change, its standard errors by the delta method: not compared.
+  const std::vector<Derived> said =
+      options.comparing ? std::vector<Derived>() : derived(m, problem, r.values, covariance);
+  for (const Derived& d : said) {
     ResultRow row;
     row.name = d.name;
     row.estimate = d.value;
@@ -123,6 +126,7 @@ FitOutcome fit_outcome(const Model& m, const FitProblem& problem, const FitOptio
         "the standard errors could not be computed: the information matrix is not positive "
         "definite, which may be a symptom that the model is not identified");
   o.warnings.insert(o.warnings.end(), measured.begin(), measured.end());
+  if (options.comparing) return o;
   o.statements = statement_rows(m, problem, r.values, se);
   const std::vector<StandardizedRow> scaled =
       m.standardized ? standardized(problem, r.values, raw) : std::vector<StandardizedRow>();

@@ -5,6 +5,7 @@
 #define LDSGEN_FIT_OUTCOME_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct FitOptions {
   /// The cases again, for robust ML's second pass (--estimator=mlr); without them the standard
   /// errors and the test are ML's.
   CaseSource cases;
+  /// Each group's unrestricted model, found once for models fitted to the same data
+  /// (saturated_models()); without it each fit finds its own.
+  std::shared_ptr<const std::vector<Saturated>> saturated;
+  /// Only what a comparison shows and tests: the log-likelihood, the measures (robust ML's too),
+  /// the estimates and their standard errors, and the warnings, exactly as a whole fit's; no
+  /// derived numbers, statements, standardized values, figure nor diagram.
+  bool comparing = false;
 };
 
 /// A free value, or a number worked out from them: its name (value_name()), estimate, standard

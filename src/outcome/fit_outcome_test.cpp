@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "fit.h"
 #include "fit_checks.h"
@@ -403,6 +404,69 @@ TEST(FitOutcome, TheReportShowsSmallNumbers) {
     }
   }
   EXPECT_GT(small, 5u) << report;
+}
+
+// A comparison's fit gives exactly what a whole fit gives of what the comparison shows and
+// tests (the log-likelihood, the measures, robust ML's scaling, the estimates, the warnings),
+// with the unrestricted model found once for all or by itself; nothing else.
+TEST(FitOutcome, ComparingKeepsWhatTheTableShows) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> options;
+    bool missing;  // every seventh value missing
+  } cases[] = {
+      {{}, false},
+      {{{"estimator", "mlr"}}, true},
+      {{{"standardized", ""}, {"residuals", "free"}}, true},
+  };
+  for (const auto& c : cases) {
+    Model m;
+    for (const auto& [name, value] : c.options) ASSERT_EQ(set_model_option(&m, name, value), "");
+    SCOPED_TRACE(describe(m));
+    FitDataReader data(m, 5);
+    std::vector<std::vector<double>> rows = simulated(300);
+    for (std::size_t k = 0; c.missing && k < rows.size(); ++k) rows[k][k % 5] = NAN;
+    for (const std::vector<double>& row : rows) data.add(row);
+    const FitProblem problem(m, 5, data.finish());
+    FitOptions whole;
+    whole.figure = whole.diagram = true;
+    whole.cases = [&](const std::function<void(const std::vector<double>&)>& each) {
+      for (const std::vector<double>& row : rows) each(row);
+    };
+    FitOptions alone = whole, shared = whole;
+    alone.comparing = shared.comparing = true;
+    shared.saturated =
+        std::make_shared<const std::vector<Saturated>>(saturated_models(*problem.data));
+    const FitOutcome full = fit_outcome(m, problem, whole);
+    ASSERT_TRUE(full.converged && full.measures);
+    EXPECT_FALSE(full.statements.empty() || full.svg.empty() || full.diagram.empty());
+    for (const FitOptions& options : {alone, shared}) {
+      const FitOutcome o = fit_outcome(m, problem, options);
+      EXPECT_EQ(o.converged, full.converged);
+      EXPECT_EQ(o.log_likelihood, full.log_likelihood);
+      ASSERT_TRUE(o.measures);
+      // Equal, or both empty (NaN).
+      auto same = [](const std::vector<std::pair<std::string, double>>& a,
+                     const std::vector<std::pair<std::string, double>>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k)
+          EXPECT_TRUE(a[k].second == b[k].second ||
+                      (std::isnan(a[k].second) && std::isnan(b[k].second)))
+              << a[k].first;
+      };
+      same(o.measures->named(), full.measures->named());
+      same(o.robust_measures, full.robust_measures);
+      EXPECT_EQ(o.robust_measures.empty(), m.estimator != Estimator::MLR);
+      EXPECT_EQ(o.warnings, full.warnings);
+      // The free values with their standard errors; no derived numbers, nor anything drawn.
+      ASSERT_EQ(o.rows.size(), o.free);
+      for (std::size_t k = 0; k < o.free; ++k) {
+        EXPECT_EQ(o.rows[k].estimate, full.rows[k].estimate);
+        EXPECT_EQ(o.rows[k].se, full.rows[k].se);
+      }
+      EXPECT_GT(full.rows.size(), o.free);
+      EXPECT_TRUE(o.statements.empty() && o.svg.empty() && o.diagram.empty());
+    }
+  }
 }
 
 // An unrestricted model found less likely than the model, which its maximum can't be, is nothing
