@@ -238,27 +238,53 @@ int dynamics(const std::string& output, const std::optional<std::string>& svg_na
   return std::cout ? 0 : 1;
 }
 
-// Fits the model of the options to the whole data file and prints the log-likelihood and the
-// estimates: status 1 where the file can't be read or the fit does not converge.
-int fit(const ldsgen::CommandLine& line) {
-  // The files the fit writes are refused before it, as a script's are: a fit of minutes is not
-  // lost to a folder that is not there, and one file is not written over by another.
+// The files a run writes, refused before it, as a script's are: a run of minutes is not lost to
+// a folder that is not there, and one file is not written over by another. Status 2 where one
+// is refused, else 0.
+using Outputs = std::initializer_list<std::pair<const Beside*, const std::optional<std::string>*>>;
+int refused_outputs(Outputs outputs, const char* run) {
   std::vector<std::string> identities;
-  for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg},
-                                   {&kEstimates, &line.estimates},
-                                   {&kMeasures, &line.measures},
-                                   {&kParameters, &line.parameters},
-                                   {&kSvg, &line.diagram}}) {
+  for (const auto& [kind, name] : outputs) {
     if (!*name) continue;
     const ldsgen::OpenedScript check = kind->check(**name);
     if (check.status != ldsgen::OpenedScript::kOpened)
       return usage_error(not_opened(*kind, **name, check));
     const std::string identity = ldsgen::file_identity(**name);
     if (std::find(identities.begin(), identities.end(), identity) != identities.end())
-      return usage_error("two of the files the fit writes would be one file, '" +
-                         printable(**name) + "': give them names of their own");
+      return usage_error(std::string("two of the files the ") + run +
+                         " writes would be one file, '" + printable(**name) +
+                         "': give them names of their own");
     identities.push_back(identity);
   }
+  return 0;
+}
+
+// What a run says of its answers and data file before its results: status 2 where the answers
+// are refused, 1 where the file can't be read; else -1, the check's reasons, warnings and advice
+// said.
+int said_before_results(const ldsgen::FitRun& run, const std::string& shown) {
+  if (run.status == ldsgen::FitRun::kAnswers) return usage_error(run.problem);
+  if (run.status == ldsgen::FitRun::kUnread) {
+    say("ldsgen: " + run.problem);
+    return 1;
+  }
+  for (const std::string& why : run.misread) say("ldsgen: " + shown + ": " + printable(why));
+  for (const std::string& warning : run.check_warnings)
+    say("ldsgen: warning: " + shown + ": " + printable(warning));
+  for (const std::string& advice : run.advice) say("ldsgen: " + shown + ": " + printable(advice));
+  return -1;
+}
+
+// Fits the model of the options to the whole data file and prints the log-likelihood and the
+// estimates: status 1 where the file can't be read or the fit does not converge.
+int fit(const ldsgen::CommandLine& line) {
+  if (const int refused = refused_outputs({{&kSvg, &line.svg},
+                                           {&kEstimates, &line.estimates},
+                                           {&kMeasures, &line.measures},
+                                           {&kParameters, &line.parameters},
+                                           {&kSvg, &line.diagram}},
+                                          "fit"))
+    return refused;
 
   // The fit of the model of the options to the file, said as the console says it.
   ldsgen::FitRequest request;
@@ -278,15 +304,7 @@ int fit(const ldsgen::CommandLine& line) {
   const ldsgen::FitRun& run = *fitted;
   const ldsgen::FitOutcome& o = run.outcome;
   const std::string shown = printable(*line.data);
-  if (run.status == ldsgen::FitRun::kAnswers) return usage_error(run.problem);
-  if (run.status == ldsgen::FitRun::kUnread) {
-    say("ldsgen: " + run.problem);
-    return 1;
-  }
-  for (const std::string& why : run.misread) say("ldsgen: " + shown + ": " + printable(why));
-  for (const std::string& warning : run.check_warnings)
-    say("ldsgen: warning: " + shown + ": " + printable(warning));
-  for (const std::string& advice : run.advice) say("ldsgen: " + shown + ": " + printable(advice));
+  if (const int status = said_before_results(run, shown); status >= 0) return status;
   if (run.status == ldsgen::FitRun::kFitted)
     std::cout << ldsgen::fit_report(o, run.model, run.occasions, shown) << std::flush;
   for (const std::string& warning : o.warnings) say("ldsgen: warning: " + printable(warning));
@@ -327,12 +345,9 @@ double option_number(const std::optional<std::string>& text, double otherwise) {
 // printed, and as CSV where asked. Status 2 where the plan is refused, 1 where the table can't
 // be written.
 int power(const ldsgen::CommandLine& line) {
-  for (const auto& [kind, name] : {std::pair{&kSvg, &line.svg}, {&kPower, &line.power_table}}) {
-    if (!*name) continue;
-    const ldsgen::OpenedScript check = kind->check(**name);
-    if (check.status != ldsgen::OpenedScript::kOpened)
-      return usage_error(not_opened(*kind, **name, check));
-  }
+  if (const int refused =
+          refused_outputs({{&kSvg, &line.svg}, {&kPower, &line.power_table}}, "plan"))
+    return refused;
   ldsgen::PowerRequest request;
   request.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
   std::string problem;
@@ -399,19 +414,10 @@ int power(const ldsgen::CommandLine& line) {
 // Fits every variant the comparison names to the whole data file and prints their table and
 // the nested tests: status 1 where the file can't be read or no variant converged.
 int compare(const ldsgen::CommandLine& line) {
-  std::vector<std::string> identities;
-  for (const auto& [kind, name] :
-       {std::pair{&kComparison, &line.comparison}, {&kTests, &line.tests}, {&kSvg, &line.svg}}) {
-    if (!*name) continue;
-    const ldsgen::OpenedScript check = kind->check(**name);
-    if (check.status != ldsgen::OpenedScript::kOpened)
-      return usage_error(not_opened(*kind, **name, check));
-    const std::string identity = ldsgen::file_identity(**name);
-    if (std::find(identities.begin(), identities.end(), identity) != identities.end())
-      return usage_error("two of the files the comparison writes would be one file, '" +
-                         printable(**name) + "': give them names of their own");
-    identities.push_back(identity);
-  }
+  if (const int refused = refused_outputs(
+          {{&kComparison, &line.comparison}, {&kTests, &line.tests}, {&kSvg, &line.svg}},
+          "comparison"))
+    return refused;
   ldsgen::CompareRequest request;
   request.fit.answers = {std::nullopt, line.model, std::nullopt, line.occasions, line.variant};
   request.options = line.model_options;
@@ -438,18 +444,7 @@ int compare(const ldsgen::CommandLine& line) {
   const ldsgen::Comparison& c = *compared;
   const ldsgen::FitRun& run = c.run;
   const std::string shown = printable(*line.data);
-  if (run.status == ldsgen::FitRun::kAnswers) return usage_error(run.problem);
-  if (run.status == ldsgen::FitRun::kUnread) {
-    say("ldsgen: " + run.problem);
-    return 1;
-  }
-  // The check's reasons, warnings and advice, as a fit says them.
-  auto said = [](const std::vector<std::string>& lines, const std::string& head) {
-    for (const std::string& l : lines) say(head + printable(l));
-  };
-  said(run.misread, "ldsgen: " + shown + ": ");
-  said(run.check_warnings, "ldsgen: warning: " + shown + ": ");
-  said(run.advice, "ldsgen: " + shown + ": ");
+  if (const int status = said_before_results(run, shown); status >= 0) return status;
   if (run.status == ldsgen::FitRun::kRefused) {
     say("ldsgen: " + shown + ": " + printable(run.problem));
     return 1;
