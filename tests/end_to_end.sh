@@ -351,7 +351,7 @@ grep -q '<title>Expected change of y over 5 occasions' fit.svg &&
 status=$?
 expect 0 ""
 grep -q '^  wald:beta_y: the Wald test of beta_y (df 1, noncentrality' stdout &&
-  grep -q 'cases the Wald test of beta_y reaches power 0.8.$' stdout &&
+  grep -q 'cases the Wald test of beta_y reaches power 0.8.' stdout &&
   ! grep -q 'At their defaults' stdout || fail "not the plan from the fit: $(cat stdout)"
 [ "$(cut -d, -f1-3 power.csv | tr '\n' ' ')" = "cases,method,test 50,analytic,lrt \
 50,analytic,wald:beta_y 100,analytic,lrt 100,analytic,wald:beta_y 150,analytic,lrt \
@@ -450,10 +450,10 @@ expect 1 "the fit did not converge"
 # No diagram of estimates short of the maximum, nor of data not fitted: said.
 "${program[@]}" --fit -m uni -d same.dat -n 5 --diagram=none.svg >stdout 2>stderr
 status=$?
-expect 1 "^ldsgen: the diagram 'none.svg' is not written: the fit did not converge$"
+expect 1 "^ldsgen: the diagram 'none.svg' is not written: the fit did not converge"
 "${program[@]}" --fit -m uni -d /dev/null -n 5 --diagram=none.svg >stdout 2>stderr
 status=$?
-expect 1 "^ldsgen: the diagram 'none.svg' is not written: the data were not fitted$"
+expect 1 "^ldsgen: the diagram 'none.svg' is not written: the data were not fitted"
 [ -e none.svg ] && fail "a diagram of no fit"
 # Two occasions can't determine the dual change model: said before the estimates, and the
 # standard errors that can't be computed said too.
@@ -524,7 +524,8 @@ expect 2 "two of the files the comparison writes would be one file, 'x.csv'"
 mkdir folder
 "${program[@]}" --compare=coupling -m bi -d bi.dat -n 4 --tests=folder >stdout 2>stderr
 status=$?
-expect 1 "cannot write table of nested tests 'folder'"
+# Windows refuses a folder as the file before the comparison (status 2), POSIX when it is written.
+expect "$([ "$eol" = crlf ] && echo 2 || echo 1)" "cannot write table of nested tests 'folder'"
 with "--compare leaves out what can't be fitted together" '' --compare=y-change,change-coupling \
   -m bi -d bi.dat -n 4 --coupling=none
 bivariate_data
