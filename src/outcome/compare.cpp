@@ -363,9 +363,6 @@ std::string cell(double v, int decimals) {
   return std::isfinite(v) ? in_decimals(v, decimals) : "";
 }
 
-std::string p_cell(double p) {
-  return !std::isfinite(p) ? "" : p < 0.001 ? "<.001" : in_decimals(p, 3);
-}
 
 // A CSV cell: empty where there is no number.
 std::string csv_number(double v) {
@@ -431,7 +428,7 @@ std::vector<std::string> variant_cells(const ComparedVariant& v) {
           cell(v.weight_bic, 3),
           cell(m.chisq, 3),
           cell(m.df, 0),
-          p_cell(m.pvalue),
+          readable_p(m.pvalue),
           cell(m.rmsea, 3),
           interval,
           cell(m.cfi, 3),
@@ -443,7 +440,7 @@ std::vector<std::string> variant_cells(const ComparedVariant& v) {
 std::vector<std::string> test_cells(const Comparison& c, const NestedTest& t) {
   std::vector<std::string> cells = {std::to_string(t.restricted + 1), std::to_string(t.general + 1),
                                     cell(t.test.chisq, 3), cell(t.test.df, 0),
-                                    p_cell(t.test.pvalue)};
+                                    readable_p(t.test.pvalue)};
   if (c.scaled) cells.push_back(t.test.negative ? "negative: no test" : cell(t.test.scaling, 3));
   return cells;
 }
