@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "derivatives.h"
@@ -113,6 +114,27 @@ Structure::Structure(const Model& m, std::int64_t n, bool with_covariates) : tab
     p.from_index = at(p.from, p.from_occasion);
   }
   variables = static_cast<std::int64_t>(index.size());
+  order = causal_order(paths, variables);
+}
+
+std::vector<std::int64_t> causal_order(const std::vector<Path>& paths, std::int64_t variables) {
+  const auto count = static_cast<std::size_t>(variables);
+  std::vector<std::vector<std::int64_t>> effects(count);
+  std::vector<int> causes(count, 0);
+  std::set<std::pair<std::int64_t, std::int64_t>> seen;
+  for (const Path& p : paths) {
+    if (p.kind != Path::kRegression || !seen.insert({p.to_index, p.from_index}).second) continue;
+    effects[static_cast<std::size_t>(p.from_index)].push_back(p.to_index);
+    ++causes[static_cast<std::size_t>(p.to_index)];
+  }
+  std::vector<std::int64_t> order;
+  for (std::size_t v = 0; v < count; ++v)
+    if (causes[v] == 0) order.push_back(static_cast<std::int64_t>(v));
+  for (std::size_t at = 0; at < order.size(); ++at)
+    for (std::int64_t effect : effects[static_cast<std::size_t>(order[at])])
+      if (--causes[static_cast<std::size_t>(effect)] == 0) order.push_back(effect);
+  if (order.size() != count) order.clear();
+  return order;
 }
 
 std::vector<double> implied_matrices(const Structure& s, const std::vector<double>& values) {
@@ -146,9 +168,43 @@ ModelMatrices model_matrices(const Structure& s, const std::vector<double>& valu
     }
   }
   ModelMatrices m;
-  m.total = (Eigen::MatrixXd::Identity(count, count) - a).partialPivLu().inverse();
-  m.covariance = m.total * sym * m.total.transpose();
-  m.mean = m.total * mean;
+  if (s.order.empty()) {
+    m.total = (Eigen::MatrixXd::Identity(count, count) - a).partialPivLu().inverse();
+    m.covariance = m.total * sym * m.total.transpose();
+    m.mean = m.total * mean;
+    return m;
+  }
+  // With the variables in causal order, x = A x + e is worked out a variable at a time from its
+  // causes, which are few: B = I + A B row by row, the covariances of each variable with all
+  // from its causes' and from its own e's with all (B S), the means likewise. A model has a few
+  // paths a variable, so this costs paths times variables where dense products of the whole
+  // matrices cost their cube, and it is what makes hundreds of fits quick in the page, whose
+  // WebAssembly has no vector arithmetic for Eigen's products.
+  std::vector<std::vector<Eigen::Index>> causes(static_cast<std::size_t>(count));
+  for (Eigen::Index to = 0; to < count; ++to)
+    for (Eigen::Index from = 0; from < count; ++from)
+      if (a(to, from) != 0) causes[static_cast<std::size_t>(to)].push_back(from);
+  using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  RowMajor total = RowMajor::Identity(count, count);
+  for (std::int64_t v : s.order)
+    for (Eigen::Index u : causes[static_cast<std::size_t>(v)])
+      total.row(v) += a(v, u) * total.row(u);
+  // B S, column by column from S's few entries: each variable's covariances with the e's.
+  Eigen::MatrixXd with_e = Eigen::MatrixXd::Zero(count, count);
+  for (Eigen::Index t = 0; t < count; ++t)
+    for (Eigen::Index v = 0; v < count; ++v)
+      if (sym(t, v) != 0) with_e.col(v) += sym(t, v) * total.col(t);
+  RowMajor covariance(count, count);
+  m.mean = mean;
+  for (std::int64_t v : s.order) {
+    covariance.row(v) = with_e.col(v).transpose();
+    for (Eigen::Index u : causes[static_cast<std::size_t>(v)]) {
+      covariance.row(v) += a(v, u) * covariance.row(u);
+      m.mean(v) += a(v, u) * m.mean(u);
+    }
+  }
+  m.total = total;
+  m.covariance = covariance;
   return m;
 }
 

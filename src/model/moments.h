@@ -43,7 +43,14 @@ struct Structure {
   std::int64_t covariates = 0;  // the last of the measured ones
   std::int64_t variables = 0;   // measured and latent
   std::int64_t levels = 0;      // latent levels of each variable, phantoms included
+  /// The variables in an order where each comes after every variable with a regression path
+  /// into it; empty where the paths go round.
+  std::vector<std::int64_t> order;
 };
+
+/// The variables of these paths (`variables` of them) in an order where each comes after every
+/// variable with a regression path into it; empty where the paths go round.
+std::vector<std::int64_t> causal_order(const std::vector<Path>& paths, std::int64_t variables);
 
 /// The implied means of the measured variables, then the lower triangle of their covariance
 /// matrix column by column, for these free values.

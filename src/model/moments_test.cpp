@@ -6,6 +6,7 @@
 #include <set>
 
 #include "model_checks.h"
+#include "model_matrices.h"
 #include "mplus_statements.h"
 #include "test_support.h"
 
@@ -142,6 +143,62 @@ TEST(Moments, ImpliedMomentsOfASmallModel) {
                                         (1 + b) * (1 + b) * v0 + 2 * (1 + b) * c + vs + e};
   ASSERT_EQ(moments.size(), expected.size());
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(moments[k], expected[k], 1e-12);
+}
+
+// The model's matrices worked out a variable at a time from its causes are (I - A)^-1 and
+// (I - A)^-1 S (I - A)^-T in full, for every variant, with covariates and several indicators;
+// and a model whose paths went round would still be worked out, in full.
+TEST(Moments, MatricesFromEachVariablesCausesAreTheWholeInverse) {
+  auto whole = [](const Structure& s, const std::vector<double>& values) {
+    const auto count = static_cast<Eigen::Index>(s.variables);
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(count, count), sym = a;
+    Eigen::VectorXd mean = Eigen::VectorXd::Zero(count);
+    for (const Path& p : s.paths) {
+      const double v = p.free < 0 ? p.fixed : values[static_cast<std::size_t>(p.free)];
+      if (p.kind == Path::kRegression) a(p.to_index, p.from_index) = v;
+      if (p.kind == Path::kCovariance)
+        sym(p.to_index, p.from_index) = sym(p.from_index, p.to_index) = v;
+      if (p.kind == Path::kMean) mean(p.to_index) = v;
+    }
+    ModelMatrices m;
+    m.total = (Eigen::MatrixXd::Identity(count, count) - a).inverse();
+    m.covariance = m.total * sym * m.total.transpose();
+    m.mean = m.total * mean;
+    return m;
+  };
+  auto same = [](const ModelMatrices& got, const ModelMatrices& want) {
+    const double scale = 1 + want.covariance.cwiseAbs().maxCoeff();
+    EXPECT_LT((got.total - want.total).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LT((got.covariance - want.covariance).cwiseAbs().maxCoeff(), 1e-12 * scale);
+    EXPECT_LT((got.mean - want.mean).cwiseAbs().maxCoeff(), 1e-12 * scale);
+  };
+  std::vector<Model> models = variants();
+  Model covariates, indicators;
+  covariates.covariates = {"age", "sex"};
+  indicators.indicators = 3;
+  models.push_back(covariates);
+  models.push_back(indicators);
+  for (const Model& m : models) {
+    for (std::int64_t n : {2, 5}) {
+      SCOPED_TRACE(describe(m) + " " + std::to_string(n));
+      const Structure s(m, n, true);
+      ASSERT_EQ(s.order.size(), static_cast<std::size_t>(s.variables));
+      const std::vector<double> values = typical_values(s);
+      same(model_matrices(s, values), whole(s, values));
+    }
+  }
+  // The first occasion's score feeding back into the initial level it measures.
+  Structure round(Model(), 3);
+  Path back = round.paths.front();
+  std::swap(back.to, back.from);
+  std::swap(back.to_index, back.from_index);
+  std::swap(back.to_occasion, back.from_occasion);
+  back.fixed = 0.3;
+  round.paths.push_back(back);
+  round.order = causal_order(round.paths, round.variables);
+  EXPECT_TRUE(round.order.empty());
+  const std::vector<double> values = typical_values(round);
+  same(model_matrices(round, values), whole(round, values));
 }
 
 // Residual variances free at each occasion: as many parameters as moments at 3 occasions for the
