@@ -18,8 +18,13 @@ target_link_options(ldsgen_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=cwrap)
 
 # The estimator's numbers are optimized for speed, not size: Eigen's small functions must be
-# inlined for a power analysis's hundreds of fits to take seconds, not minutes.
-target_compile_options(ldsgen_estimation PRIVATE -O2)
+# inlined for a power analysis's hundreds of fits to take seconds, not minutes. The model's
+# implied moments and their derivatives are the estimator's too: each fit takes them hundreds of
+# times. emcc's -Oz forbids inlining whatever -O follows it; INLINING_LIMIT=0 lifts that again.
+set(speed -O2 -sINLINING_LIMIT=0)
+target_compile_options(ldsgen_estimation PRIVATE ${speed})
+set_source_files_properties(src/model/moments.cpp src/model/derivatives.cpp
+                            TARGET_DIRECTORY ldsgen_model PROPERTIES COMPILE_OPTIONS "${speed}")
 
 # The estimator, a module of its own: the page loads it only when the user first fits or plans
 # a study's power.
