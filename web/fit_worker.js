@@ -1,8 +1,8 @@
 // The estimator's worker: the core's fit, compiled to WebAssembly, which the page loads only
 // when the user first fits. The core reads the data file from it a mebibyte at a time; it says
 // how far the reading has got, and answers with the outcome; the page ends the worker to stop a
-// fit. It plans a study's power too: the analytic power at once, then Monte Carlo's, saying
-// after each replication how many are done.
+// fit. It plans a study's power too: the analytic power, or its share of Monte Carlo's
+// replications, saying after each how many are done.
 'use strict';
 
 let file = null;  // the data file of the fit under way
@@ -32,24 +32,19 @@ const core = wasmBinary().then((binary) => createLdsgenFit({ wasmBinary: binary 
   return {
     fit: m.cwrap('ldsgen_fit', 'string', ['number', 'string', 'string']),
     compare: m.cwrap('ldsgen_compare', 'string', ['number', 'string', 'string', 'string']),
-    power: m.cwrap('ldsgen_power', 'string', ['number', ...Array(13).fill('string')]),
+    power: m.cwrap('ldsgen_power', 'string',
+                   ['number', ...Array(13).fill('string'), 'number', 'number', 'string']),
   };
 });
 
-// The power of the plan's fields (the console's --power options by name): analytic first,
-// shown while Monte Carlo runs, then both.
+// The power of the plan's fields (the console's --power options by name), as the page asks
+// for it: the analytic power alone (no replications), a share of the Monte Carlo replications
+// (`part` of `parts`, handed back unsummed), or every part's replications summed up.
 function plan(c, answers, p) {
-  const run = (replications) => JSON.parse(c.power(
+  postMessage({ type: 'done', power: JSON.parse(c.power(
       answers.model, answers.occasions, answers.options, p.table, p.set, p.test, p.against,
-      p.cases, p.missingRate, p.dropout, p.alpha, p.target, replications, p.seed));
-  const analytic = run('0');
-  const many = p.replications.trim();
-  if (analytic.problem || many === '' || Number(many) === 0) {
-    postMessage({ type: 'done', power: analytic });
-    return;
-  }
-  postMessage({ type: 'analytic', power: analytic });
-  postMessage({ type: 'done', power: run(p.replications) });
+      p.cases, p.missingRate, p.dropout, p.alpha, p.target, p.replications, p.seed,
+      p.part || 0, p.parts || 1, p.replicated || '')) });
 }
 
 onmessage = async (event) => {

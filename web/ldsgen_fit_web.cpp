@@ -111,15 +111,16 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_compare(int model, const char* occasions
 /// `ldsgen --power` takes them: the population's values typed (--set) and a fit's table of
 /// estimates (--population, the text of its CSV; empty for none), the values to test or the
 /// restricted model, the numbers of cases, the missing data, alpha and the target, the Monte
-/// Carlo replications (0: analytic only) and their seed. Returns JSON (power_json()); the
-/// progress of Monte Carlo goes to Module.powerProgress after each replication.
-EMSCRIPTEN_KEEPALIVE const char* ldsgen_power(int model, const char* occasions_field,
-                                              const char* model_options, const char* table,
-                                              const char* set, const char* test,
-                                              const char* against, const char* cases,
-                                              const char* missing_rate, const char* dropout,
-                                              const char* alpha, const char* target,
-                                              const char* replications, const char* seed) {
+/// Carlo replications (0: analytic only) and their seed. The replications may be shared among
+/// several workers: worker `part` of `parts` draws its share and hands it back unsummed (the
+/// JSON's "replicated"); then one of them sums up every part's, joined (`replicated`), to the
+/// numbers one worker drawing them all would give. Returns JSON (power_json()); the progress of
+/// Monte Carlo goes to Module.powerProgress after each replication.
+EMSCRIPTEN_KEEPALIVE const char* ldsgen_power(
+    int model, const char* occasions_field, const char* model_options, const char* table,
+    const char* set, const char* test, const char* against, const char* cases,
+    const char* missing_rate, const char* dropout, const char* alpha, const char* target,
+    const char* replications, const char* seed, int part, int parts, const char* replicated) {
   ldsgen::PowerRequest q;
   q.given = ldsgen::Given::kFields;
   q.answers.model = model == 1 ? "1" : "0";
@@ -165,6 +166,9 @@ EMSCRIPTEN_KEEPALIVE const char* ldsgen_power(int model, const char* occasions_f
   if (problem.empty()) {
     q.replications = static_cast<std::int64_t>(r);
     q.seed = static_cast<std::uint64_t>(s);
+    q.part = part;
+    q.parts = parts;
+    q.replicated = replicated;
     q.progress = [](std::int64_t done, std::int64_t all) {
       ldsgen_power_progress(static_cast<double>(done), static_cast<double>(all));
     };

@@ -1,6 +1,8 @@
 #include "power_run.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +34,8 @@ std::string check_request(const PowerRequest& q) {
   if (q.replications < 0 || q.replications > 100000)
     return "--replications takes a count from 1 to 100000";
   if (q.cases.empty()) return "give the numbers of cases to plan for: --cases=\"100 200 300\"";
+  if (!(q.parts >= 1 && q.part >= 0 && q.part < q.parts))
+    return "a part of the replications must be one of their parts";
   if (q.test.empty() == q.against.empty())
     return "say what the study is to detect: --test=KEYS (values to tell from 0) or "
            "--against=OPTION=VALUE (a restricted model to reject), one of them";
@@ -51,16 +55,17 @@ std::string design_in_words(const MissingDesign& d) {
   return out.empty() ? "none" : out;
 }
 
-// The Monte Carlo rows of one number of cases: `replications` data sets drawn and fitted, on
-// `jobs` threads, each replication from its own seed so that the rows do not hang on the jobs.
-std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
-                                  const std::vector<double>& values,
-                                  const std::vector<std::size_t>& tested, const Model* restricted,
-                                  std::int64_t cases, std::int64_t* counted, std::int64_t in_all) {
+// The replications of one number of cases this run draws (all, or its part's share), on `jobs`
+// threads, each from its own seed so that they do not hang on the jobs or the parts.
+std::vector<Replication> drawn(const PowerRequest& q, const PowerRun& run,
+                               const std::vector<double>& values,
+                               const std::vector<std::size_t>& tested, const Model* restricted,
+                               std::int64_t cases, std::int64_t* counted, std::int64_t in_all) {
   std::vector<Replication> done(static_cast<std::size_t>(q.replications));
+  const auto part = static_cast<std::size_t>(q.part), parts = static_cast<std::size_t>(q.parts);
   std::mutex telling;
   auto work = [&](std::size_t first, std::size_t step) {
-    for (std::size_t r = first; r < done.size(); r += step) {
+    for (std::size_t r = part + first * parts; r < done.size(); r += step * parts) {
       if (q.search.stop && q.search.stop()) return;
       RandomStream random(replication_seed(q.seed, cases, static_cast<std::int64_t>(r)));
       const auto data = drawn_data(run.model, run.occasions, values, run.design, cases, &random);
@@ -75,7 +80,14 @@ std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
   for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(work, j, jobs);
   work(0, jobs);
   for (std::thread& t : threads) t.join();
+  return done;
+}
 
+// The Monte Carlo rows of one number of cases from its replications.
+std::vector<PowerRow> summed(const PowerRequest& q, const PowerRun& run,
+                             const std::vector<double>& values,
+                             const std::vector<std::size_t>& tested, std::int64_t cases,
+                             const std::vector<Replication>& done) {
   const auto all = static_cast<double>(done.size());
   std::vector<PowerRow> rows;
   for (std::size_t t = 0; t < run.tests.size(); ++t) {
@@ -122,6 +134,85 @@ std::vector<PowerRow> monte_carlo(const PowerRequest& q, const PowerRun& run,
     rows.push_back(row);
   }
   return rows;
+}
+
+// A part's replications as the run summing them up reads them back: a line each, its number of
+// cases, its index, whether the fits converged, the statistic, the estimates and their standard
+// errors, each number its double's 16 hexadecimal digits, so that none is rounded on the way.
+void write_replications(std::int64_t cases, const std::vector<Replication>& done, std::size_t part,
+                        std::size_t parts, std::string* out) {
+  auto exact = [out](double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    *out += ' ';
+    for (int shift = 60; shift >= 0; shift -= 4) *out += "0123456789abcdef"[bits >> shift & 15];
+  };
+  for (std::size_t r = part; r < done.size(); r += parts) {
+    const Replication& one = done[r];
+    *out += std::to_string(cases) + " " + std::to_string(r) + " " + (one.converged ? "1" : "0") +
+            (one.restricted_converged ? " 1" : " 0");
+    exact(one.chi_square);
+    for (const std::vector<double>* numbers : {&one.estimate, &one.se})
+      for (std::size_t k = 0; k < numbers->size(); ++k) exact((*numbers)[k]);
+    *out += "\n";
+  }
+}
+
+// Every part's replications, by number of cases; a problem where one is missing, doubled or
+// misread.
+std::map<std::int64_t, std::vector<Replication>> read_replications(
+    std::string_view text, const std::vector<std::int64_t>& cases, std::int64_t replications,
+    std::size_t tested, std::string* problem) {
+  std::map<std::int64_t, std::vector<Replication>> out;
+  std::map<std::int64_t, std::vector<bool>> seen;
+  for (std::int64_t n : cases) {
+    out[n].resize(static_cast<std::size_t>(replications));
+    seen[n].assign(static_cast<std::size_t>(replications), false);
+  }
+  auto whole = [](std::string_view word, std::int64_t* n) {
+    double v = 0;
+    if (!read_number(word, &v) || v < 0 || v != std::floor(v) || v > 1e15) return false;
+    *n = static_cast<std::int64_t>(v);
+    return true;
+  };
+  auto exact = [](std::string_view word, double* v) {
+    std::uint64_t bits = 0;
+    if (word.size() != 16) return false;
+    for (char c : word) {
+      const auto digit = std::string_view("0123456789abcdef").find(c);
+      if (digit == std::string_view::npos) return false;
+      bits = bits << 4 | digit;
+    }
+    std::memcpy(v, &bits, sizeof bits);
+    return true;
+  };
+  for (std::string_view line : split(text, "\n")) {
+    const std::vector<std::string_view> words = split(line, " ");
+    std::int64_t n = 0, r = 0;
+    Replication one;
+    bool read = words.size() == 5 + 2 * tested && whole(words[0], &n) && whole(words[1], &r) &&
+                out.count(n) > 0 && r < replications && !seen[n][static_cast<std::size_t>(r)] &&
+                (words[2] == "0" || words[2] == "1") && (words[3] == "0" || words[3] == "1") &&
+                exact(words[4], &one.chi_square);
+    one.converged = words.size() > 2 && words[2] == "1";
+    one.restricted_converged = words.size() > 3 && words[3] == "1";
+    one.estimate.resize(tested);
+    one.se.resize(tested);
+    for (std::size_t k = 0; read && k < tested; ++k)
+      read = exact(words[5 + k], &one.estimate[k]) && exact(words[5 + tested + k], &one.se[k]);
+    if (!read) {
+      *problem = "a part's replications can't be read back";
+      return {};
+    }
+    seen[n][static_cast<std::size_t>(r)] = true;
+    out[n][static_cast<std::size_t>(r)] = std::move(one);
+  }
+  for (const auto& [n, had] : seen)
+    if (std::find(had.begin(), had.end(), false) != had.end()) {
+      *problem = "the parts' replications are not all there";
+      return {};
+    }
+  return out;
 }
 
 }  // namespace
@@ -242,10 +333,23 @@ PowerRun run_power(const PowerRequest& q, DataSource* patterns) {
   run.replications = q.replications;
   run.seed = q.seed;
   std::int64_t counted = 0;
-  const auto all = q.replications * static_cast<std::int64_t>(cases.size());
+  const auto share = (q.replications + q.parts - 1 - q.part) / q.parts;
+  const auto all = share * static_cast<std::int64_t>(cases.size());
+  std::map<std::int64_t, std::vector<Replication>> handed;
+  if (!q.replicated.empty()) {
+    handed = read_replications(q.replicated, cases, q.replications, tested.size(), &problem);
+    if (!problem.empty()) return refused(&run, problem);
+  }
+  const Model* against = q.against.empty() ? nullptr : &restricted;
   for (std::int64_t n : q.replications > 0 ? cases : std::vector<std::int64_t>()) {
-    const std::vector<PowerRow> rows = monte_carlo(
-        q, run, values, tested, q.against.empty() ? nullptr : &restricted, n, &counted, all);
+    const std::vector<Replication> done =
+        q.replicated.empty() ? drawn(q, run, values, tested, against, n, &counted, all) : handed[n];
+    if (q.parts > 1) {
+      write_replications(n, done, static_cast<std::size_t>(q.part),
+                         static_cast<std::size_t>(q.parts), &run.replicated);
+      continue;
+    }
+    const std::vector<PowerRow> rows = summed(q, run, values, tested, n, done);
     run.rows.insert(run.rows.end(), rows.begin(), rows.end());
   }
   return run;
@@ -452,6 +556,7 @@ std::string power_json(const PowerRun& run) {
   json.key("report").string(power_report(run));
   json.key("csv").string(power_csv(run));
   json.key("svg").string(power_figure(run));
+  json.key("replicated").string(run.replicated);
   return json.done();
 }
 

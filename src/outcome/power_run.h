@@ -48,6 +48,13 @@ struct PowerRequest {
   /// done, one call at a time whatever the jobs: for a page's progress bar. The numbers do not
   /// hang on it.
   std::function<void(std::int64_t done, std::int64_t all)> progress;
+  /// For a page that shares the replications among several workers: this run draws only those
+  /// whose index leaves `part` over when divided by `parts`, and hands them back unsummed
+  /// (PowerRun::replicated) instead of the Monte Carlo rows.
+  int part = 0, parts = 1;
+  /// The replications every part handed back, joined in any order: summed up as though drawn
+  /// here, to the same numbers.
+  std::string replicated;
 };
 
 /// The power of one test at one number of cases.
@@ -89,6 +96,8 @@ struct PowerRun {
   double alpha = 0.05, target = 0.8;
   std::int64_t replications = 0;
   std::uint64_t seed = 1;
+  /// A part's replications, unsummed, exactly, for the run that sums up every part's.
+  std::string replicated;
 };
 
 /// The plan; with `patterns`, the design is the missing-data patterns of that data file, read as

@@ -319,6 +319,57 @@ TEST(PowerRun, TellsItsProgressAReplicationAtATime) {
   EXPECT_EQ(told, counted);
 }
 
+// A page shares the replications among its workers: each part draws its share and hands it
+// back exactly, and the parts' replications joined in any order sum up to the numbers of one run
+// drawing them all; parts missing, doubled or misread are refused, not summed.
+TEST(PowerRun, PartsOfTheReplicationsSumUpToTheWhole) {
+  PowerRequest q = bivariate();
+  q.cases = {80, 40};
+  q.design.rate = 0.1;
+  q.replications = 7;
+  q.seed = 3;
+  const std::string whole = power_csv(run_power(q));
+  std::vector<std::string> parts;
+  q.parts = 3;
+  for (q.part = 0; q.part < q.parts; ++q.part) {
+    std::vector<std::int64_t> told;
+    q.progress = [&told](std::int64_t done, std::int64_t all) { told.push_back(all - done); };
+    const PowerRun part = run_power(q);
+    ASSERT_EQ(part.problem, "");
+    EXPECT_EQ(told.size(), q.part == 0 ? 6u : 4u);  // 3, 2 and 2 replications of each number
+    EXPECT_EQ(told.back(), 0);
+    // A part gives no Monte Carlo rows of its own, only the analytic ones.
+    EXPECT_TRUE(std::all_of(part.rows.begin(), part.rows.end(),
+                            [](const PowerRow& r) { return r.method == "analytic"; }));
+    parts.push_back(part.replicated);
+  }
+  q.progress = nullptr;
+  q.part = 0;
+  q.parts = 1;
+  q.replicated = parts[2] + parts[0] + parts[1];
+  const PowerRun summed = run_power(q);
+  ASSERT_EQ(summed.problem, "");
+  EXPECT_EQ(power_csv(summed), whole);
+  EXPECT_NE(power_json(summed).find("monte-carlo"), std::string::npos);
+
+  std::string misread = parts[0];
+  misread[misread.find(' ', misread.find(' ') + 1) + 8] = 'x';  // a number's digit
+  const struct {
+    std::string text, problem;
+  } wrong[] = {{parts[0] + parts[1], "not all there"},
+               {parts[0] + parts[0] + parts[1] + parts[2], "can't be read back"},
+               {misread + parts[1] + parts[2], "can't be read back"},
+               {"40 99 1 1 0\n", "can't be read back"}};
+  for (const auto& w : wrong) {
+    q.replicated = w.text;
+    EXPECT_NE(run_power(q).problem.find(w.problem), std::string::npos) << w.text;
+  }
+  q.replicated.clear();
+  q.parts = 2;
+  q.part = 2;
+  EXPECT_NE(run_power(q).problem.find("one of their parts"), std::string::npos);
+}
+
 // The page's JSON holds what the console says: the report, the CSV and the figure whole, the
 // rows' numbers as the report shows them (empty where there are none), the sentences and the
 // warnings; a refused plan only why.

@@ -1247,8 +1247,12 @@ let powerSeconds = '';
   const simulated = await saved('Download power table (CSV)');
   const mcExpected = consolePower([`--set=${set}`, '--test=coupling_x_to_y', '--cases=100 200',
                                    '--missing-rate=0.1', '--replications=20', '--seed=7']);
+  // Shared among as many workers as the machine has cores (at most 4), to the same numbers.
+  const cores = await p.evaluate(() => navigator.hardwareConcurrency || 1);
+  const sharedAmong = Number((said.match(/shared among (\d+) workers?\)/) || [])[1]);
   check(`Monte Carlo in the page shows its progress and gives the console's numbers (${said})`,
-        simulated.text === mcExpected && seen.length >= 10 && seen[seen.length - 1] === '40 of 40' &&
+        simulated.text === mcExpected && sharedAmong === Math.min(cores, 4) &&
+        seen.length >= 10 && seen[seen.length - 1] === '40 of 40' &&
         (await p.$$('#power-mc tbody tr')).length === 4,
         `${seen.join('|')}\n${simulated.text}\n${mcExpected}`);
   await p.locator('#power').screenshot({ path: path.join(out, 'power.png') });

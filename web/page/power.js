@@ -74,7 +74,7 @@ function powerFollowsAnswers() {
 }
 
 function endPlan(text) {
-  if (planning) planning.worker.terminate();
+  if (planning) for (const w of planning.workers) w.terminate();
   planning = null;
   $('power-stop').hidden = true;
   $('power-progress-box').hidden = true;
@@ -82,8 +82,32 @@ function endPlan(text) {
   $('power-status').textContent = text;
 }
 
-// Analytic power at once, then Monte Carlo's replications off the page's thread: a bar says how
-// many are done, and Stop ends the worker, the analytic power staying shown.
+// The most workers Monte Carlo's replications are shared among: each loads the estimator, so
+// more than the machine has cores would only slow the others down.
+const kPlanWorkers = 4;
+
+// One request to a worker of the plan: its answer, with the worker's progress told on the way.
+function ask(run, worker, plan, onProgress = () => {}) {
+  return new Promise((resolve, reject) => {
+    worker.onmessage = (e) => {
+      const m = e.data;
+      if (planning !== run) return;
+      if (m.type === 'replicated') return onProgress(m.done, m.all);
+      if (m.type === 'failed') return reject(new Error(m.error));
+      resolve(m.power);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      reject(new Error('the estimator failed'));
+    };
+    worker.postMessage({ answers: run.asked, plan });
+  });
+}
+
+// Analytic power at once; then Monte Carlo's replications off the page's thread, shared among
+// as many workers as the machine has cores (each draws its share, one sums them up: the numbers
+// are the same for any number of workers). A bar says how many are done; Stop ends the workers,
+// the analytic power staying shown.
 $('power-run').addEventListener('click', () => act(async () => {
   if (planning) return;
   if ($('power-from-fit').checked && !(fitted && fitted.converged))
@@ -91,49 +115,61 @@ $('power-run').addEventListener('click', () => act(async () => {
   const started = performance.now();
   setDisabled($('power-run'), true);
   $('power-status').textContent = 'Loading the estimator…';
-  const run = { worker: null };
+  const run = { workers: [], asked: answers() };
   planning = run;
+  const fields = planFields();
+  const current = () => planning === run;
   try {
-    run.worker = await fitWorker();
-  } catch (e) {
-    return endPlan(`Not planned: ${e.message}.`);
-  }
-  if (planning !== run) return run.worker.terminate();
-  const asked = answers(), fields = planFields();
-  $('power-status').textContent = 'Computing the analytic power…';
-  run.worker.onmessage = (e) => {
-    const m = e.data;
-    if (planning !== run) return;
-    if (m.type === 'failed') return endPlan(`Not planned: ${m.error}.`);
-    if (m.type === 'replicated') {
-      $('power-progress').max = m.all;
-      $('power-progress').value = m.done;
-      $('power-progress-text').textContent = `${m.done} of ${m.all}`;
-      return;
-    }
-    if (m.power.problem) return endPlan(`Not planned: ${m.power.problem}.`);
-    planned = { ...m.power, answers: asked };
+    run.workers.push(await fitWorker());
+    if (!current()) return run.workers[0].terminate();
+    $('power-status').textContent = 'Computing the analytic power…';
+    const analytic = await ask(run, run.workers[0], { ...fields, replications: '0' });
+    if (!current()) return;
+    if (analytic.problem) return endPlan(`Not planned: ${analytic.problem}.`);
+    planned = { ...analytic, answers: run.asked };
     showPower(planned);
-    if (m.type === 'analytic') {
-      $('power-status').textContent = 'Monte Carlo running; the analytic power is shown.';
-      $('power-progress').value = 0;
-      $('power-progress-text').textContent = '';
-      $('power-progress-box').hidden = false;
-      $('power-stop').hidden = false;
-      return;
-    }
-    const seconds = ((performance.now() - started) / 1000).toFixed(2);
-    endPlan(m.power.replications > 0
-                ? `Analytic and Monte Carlo power (${m.power.replications} replications a ` +
-                      `number of cases) in ${seconds} s.`
-                : `Analytic power in ${seconds} s.`);
-  };
-  run.worker.onerror = (e) => {
-    e.preventDefault();
-    endPlan('Not planned: the estimator failed.');
-  };
-  run.worker.postMessage({ answers: asked, plan: fields });
+    const replications = Number(fields.replications.trim() || 0);
+    if (!(replications > 0)) return endPlan(`Analytic power in ${seconds(started)} s.`);
+
+    $('power-status').textContent = 'Monte Carlo running; the analytic power is shown.';
+    $('power-progress').value = 0;
+    $('power-progress-text').textContent = '';
+    $('power-progress-box').hidden = false;
+    $('power-stop').hidden = false;
+    const parts = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, kPlanWorkers,
+                                       Math.floor(replications)));
+    while (run.workers.length < parts) run.workers.push(await fitWorker());
+    if (!current()) return;
+    const done = Array(parts).fill(0), all = Array(parts).fill(0);
+    const shares = await Promise.all(run.workers.map((w, part) => ask(
+        run, w, { ...fields, part, parts }, (d, a) => {
+          done[part] = d;
+          all[part] = a;
+          const sum = (v) => v.reduce((x, y) => x + y, 0);
+          $('power-progress').max = sum(all);
+          $('power-progress').value = sum(done);
+          $('power-progress-text').textContent = `${sum(done)} of ${sum(all)}`;
+        })));
+    if (!current()) return;
+    const problem = shares.find((s) => s.problem);
+    if (problem) return endPlan(`Not planned: ${problem.problem}.`);
+    const whole = parts === 1 ? shares[0] : await ask(
+        run, run.workers[0], { ...fields, replicated: shares.map((s) => s.replicated).join('') });
+    if (!current()) return;
+    if (whole.problem) return endPlan(`Not planned: ${whole.problem}.`);
+    planned = { ...whole, answers: run.asked };
+    showPower(planned);
+    endPlan(`Analytic and Monte Carlo power (${whole.replications} replications a number of ` +
+            `cases, shared among ${parts} worker${parts === 1 ? '' : 's'}) in ` +
+            `${seconds(started)} s.`);
+  } catch (e) {
+    if (current()) endPlan(`Not planned: ${e.message}.`);
+  }
 }));
+
+function seconds(since) {
+  return ((performance.now() - since) / 1000).toFixed(2);
+}
 
 $('power-stop').addEventListener('click', () => endPlan('The simulation was stopped.'));
 
