@@ -10,6 +10,7 @@
 #include "formats.h"
 #include "json.h"
 #include "model_options.h"
+#include "nesting.h"
 #include "numbers.h"
 #include "power_figure.h"
 #include "words.h"
@@ -297,6 +298,15 @@ PowerRun run_power(const PowerRequest& q, DataSource* patterns) {
   } else {
     if (problem = set_model_options(&restricted, q.against); !problem.empty())
       return refused(&run, problem);
+    // Decided from the two models' paths, as a comparison decides it; one with as many free
+    // values or more is said to be no restriction below.
+    const FitProblem general(m, run.occasions, nullptr),
+        against(restricted, run.occasions, nullptr);
+    if (against.group.size() < general.group.size() && !nested(against, general))
+      return refused(&run,
+                     "the model the options give is not nested in the population's: it is not "
+                     "the population's model with some values fixed or held equal, so the "
+                     "likelihood-ratio test does not compare them");
     found = against_noncentrality(m, run.occasions, values, shares, restricted, q.search);
     if (found.df <= 0)
       return refused(&run,

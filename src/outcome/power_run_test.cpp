@@ -101,6 +101,16 @@ TEST(PowerRun, RefusesWhatCannotBePlanned) {
          q->against = {{"coupling", "both"}};
        },
        "not a restriction"},
+      // Fewer free values, but a coupling the population lacks: no test of the one against
+      // the other.
+      {"not nested",
+       [](PowerRequest* q) {
+         q->answers.variant.coupling = Coupling::XToY;
+         q->values = {{"beta_y", -0.2}};
+         q->test.clear();
+         q->against = {{"coupling", "y-to-x"}, {"y-change", "constant"}};
+       },
+       "not nested in the population's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,7 +412,7 @@ TEST(PowerRun, JsonForThePage) {
           " cases the likelihood-ratio test of coupling_x_to_y at 0 reaches power 0.8.\",",
       "\"warnings\":[],\"report\":\"" + quoted(power_report(run)) + "\"",
       "\"csv\":\"" + quoted(power_csv(run)) + "\"",
-      "\"svg\":\"" + quoted(power_figure(run)) + "\"}",
+      "\"svg\":\"" + quoted(power_figure(run)) + "\",\"replicated\":\"\"}",
   };
   for (const std::string& part : parts)
     EXPECT_NE(json.find(part), std::string::npos) << part.substr(0, 200);
