@@ -140,8 +140,8 @@ std::vector<PowerRow> summed(const PowerRequest& q, const PowerRun& run,
 // A part's replications as the run summing them up reads them back: a line each, its number of
 // cases, its index, whether the fits converged, the statistic, the estimates and their standard
 // errors, each number its double's 16 hexadecimal digits, so that none is rounded on the way.
-void write_replications(std::int64_t cases, const std::vector<Replication>& done, std::size_t part,
-                        std::size_t parts, std::string* out) {
+void write_replications(std::int64_t cases, const std::vector<Replication>& done,
+                        std::size_t tested, std::size_t part, std::size_t parts, std::string* out) {
   auto exact = [out](double v) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
@@ -153,8 +153,9 @@ void write_replications(std::int64_t cases, const std::vector<Replication>& done
     *out += std::to_string(cases) + " " + std::to_string(r) + " " + (one.converged ? "1" : "0") +
             (one.restricted_converged ? " 1" : " 0");
     exact(one.chi_square);
+    // A fit that did not converge has no estimates: NaN in their places.
     for (const std::vector<double>* numbers : {&one.estimate, &one.se})
-      for (std::size_t k = 0; k < numbers->size(); ++k) exact((*numbers)[k]);
+      for (std::size_t k = 0; k < tested; ++k) exact(k < numbers->size() ? (*numbers)[k] : NAN);
     *out += "\n";
   }
 }
@@ -355,7 +356,7 @@ PowerRun run_power(const PowerRequest& q, DataSource* patterns) {
     const std::vector<Replication> done =
         q.replicated.empty() ? drawn(q, run, values, tested, against, n, &counted, all) : handed[n];
     if (q.parts > 1) {
-      write_replications(n, done, static_cast<std::size_t>(q.part),
+      write_replications(n, done, tested.size(), static_cast<std::size_t>(q.part),
                          static_cast<std::size_t>(q.parts), &run.replicated);
       continue;
     }

@@ -338,8 +338,22 @@ TEST(PowerRun, PartsOfTheReplicationsSumUpToTheWhole) {
   q.design.rate = 0.1;
   q.replications = 7;
   q.seed = 3;
-  const std::string whole = power_csv(run_power(q));
+  // Fits stopped short leave replications that did not converge, which are handed back too.
+  q.search.max_iterations = 4;
+  const PowerRun short_of = run_power(q);
+  ASSERT_LT(short_of.rows.back().converged, 1);
   std::vector<std::string> parts;
+  q.parts = 3;
+  for (q.part = 0; q.part < q.parts; ++q.part) parts.push_back(run_power(q).replicated);
+  q.part = 0;
+  q.parts = 1;
+  q.replicated = parts[1] + parts[2] + parts[0];
+  EXPECT_EQ(power_csv(run_power(q)), power_csv(short_of));
+  q.replicated.clear();
+  q.search = SearchOptions();
+  parts.clear();
+
+  const std::string whole = power_csv(run_power(q));
   q.parts = 3;
   for (q.part = 0; q.part < q.parts; ++q.part) {
     std::vector<std::int64_t> told;

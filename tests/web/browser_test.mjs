@@ -1273,6 +1273,13 @@ let powerSeconds = '';
             'false' && (await p.$$('#power-analytic tbody tr')).length === 19 &&
         await p.isHidden('#power-progress-box'));
 
+  // A count of replications the core refuses is said, as the console says it.
+  await p.getByLabel('Numbers of cases').fill('100');
+  await p.getByLabel('Monte Carlo replications').fill('many');
+  said = await compute();
+  check(`replications that are no count are refused in words (${said})`,
+        said === 'Not planned: --replications takes a count from 1 to 100000.');
+
   // The population from the page's last fit, as --population takes the console's estimates.
   let state = 5;
   const uniform = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;

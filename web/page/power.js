@@ -128,8 +128,9 @@ $('power-run').addEventListener('click', () => act(async () => {
     if (analytic.problem) return endPlan(`Not planned: ${analytic.problem}.`);
     planned = { ...analytic, answers: run.asked };
     showPower(planned);
-    const replications = Number(fields.replications.trim() || 0);
-    if (!(replications > 0)) return endPlan(`Analytic power in ${seconds(started)} s.`);
+    // Any count but none is the core's to judge, as the console's --replications.
+    const many = fields.replications.trim();
+    if (many === '' || Number(many) === 0) return endPlan(`Analytic power in ${seconds(started)} s.`);
 
     $('power-status').textContent = 'Monte Carlo running; the analytic power is shown.';
     $('power-progress').value = 0;
@@ -137,7 +138,7 @@ $('power-run').addEventListener('click', () => act(async () => {
     $('power-progress-box').hidden = false;
     $('power-stop').hidden = false;
     const parts = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, kPlanWorkers,
-                                       Math.floor(replications)));
+                                       Math.floor(Number(many)) || 1));
     while (run.workers.length < parts) run.workers.push(await fitWorker());
     if (!current()) return;
     const done = Array(parts).fill(0), all = Array(parts).fill(0);
