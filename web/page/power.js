@@ -130,7 +130,8 @@ $('power-run').addEventListener('click', () => act(async () => {
     showPower(planned);
     // Any count but none is the core's to judge, as the console's --replications.
     const many = fields.replications.trim();
-    if (many === '' || Number(many) === 0) return endPlan(`Analytic power in ${seconds(started)} s.`);
+    if (many === '' || Number(many) === 0)
+      return endPlan(`Analytic power in ${seconds(started)} s.`);
 
     $('power-status').textContent = 'Monte Carlo running; the analytic power is shown.';
     $('power-progress').value = 0;
@@ -140,7 +141,8 @@ $('power-run').addEventListener('click', () => act(async () => {
     const parts = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, kPlanWorkers,
                                        Math.floor(Number(many)) || 1));
     while (run.workers.length < parts) run.workers.push(await fitWorker());
-    if (!current()) return;
+    // Stopped while they loaded: those loaded since are ended too.
+    if (!current()) return run.workers.forEach((w) => w.terminate());
     const done = Array(parts).fill(0), all = Array(parts).fill(0);
     const shares = await Promise.all(run.workers.map((w, part) => ask(
         run, w, { ...fields, part, parts }, (d, a) => {
