@@ -137,6 +137,14 @@ std::vector<PowerRow> summed(const PowerRequest& q, const PowerRun& run,
   return rows;
 }
 
+// A whole number from `least` to `most` as typed; false, leaving `n` alone, where it is not one.
+bool whole_number(std::string_view word, double least, double most, std::int64_t* n) {
+  double v = 0;
+  if (!read_number(word, &v) || v < least || v > most || v != std::floor(v)) return false;
+  *n = static_cast<std::int64_t>(v);
+  return true;
+}
+
 // A part's replications as the run summing them up reads them back: a line each, its number of
 // cases, its index, whether the fits converged, the statistic, the estimates and their standard
 // errors, each number its double's 16 hexadecimal digits, so that none is rounded on the way.
@@ -172,10 +180,7 @@ std::map<std::int64_t, std::vector<Replication>> read_replications(
     seen[n].assign(static_cast<std::size_t>(replications), false);
   }
   auto whole = [](std::string_view word, std::int64_t* n) {
-    double v = 0;
-    if (!read_number(word, &v) || v < 0 || v != std::floor(v) || v > 1e15) return false;
-    *n = static_cast<std::int64_t>(v);
-    return true;
+    return whole_number(word, 0, 1e15, n);
   };
   auto exact = [](std::string_view word, double* v) {
     std::uint64_t bits = 0;
@@ -370,12 +375,7 @@ std::vector<std::int64_t> read_cases(std::string_view text, std::string* problem
   std::vector<std::int64_t> out;
   std::string words(text);
   std::replace(words.begin(), words.end(), ',', ' ');
-  auto whole = [](std::string_view w, std::int64_t* n) {
-    double v = 0;
-    if (!read_number(w, &v) || v < 1 || v > 1e9 || v != std::floor(v)) return false;
-    *n = static_cast<std::int64_t>(v);
-    return true;
-  };
+  auto whole = [](std::string_view w, std::int64_t* n) { return whole_number(w, 1, 1e9, n); };
   for (std::size_t at = 0; at < words.size();) {
     const std::size_t start = words.find_first_not_of(' ', at);
     if (start == std::string::npos) break;
